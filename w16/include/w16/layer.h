@@ -1,0 +1,105 @@
+// layer.h - the w16 layer's own C++ interface, for its tools, its tests and
+// its display backends (the program itself uses only windows.h).
+//
+// It covers what the platform leaves to the machine: which machine folder is
+// in use, how DOS paths map onto host paths, the fault plan that makes chosen
+// calls fail on purpose, the trace channels, and a reset that puts every
+// module of the layer back to its starting state so that tests start clean.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace w16 {
+
+// ---- The machine (w16/machine) ---------------------------------------------
+
+// Opens the machine in FOLDER (reads FOLDER/machine.ini). Closes any machine
+// that was open. On failure gives false and one line in *error.
+bool OpenMachine(const std::string& folder, std::string* error);
+
+// Opens the machine named by W16_MACHINE, else the one in the current
+// directory. Without either, *error tells how to make one (`w16 init`).
+bool OpenMachineFromEnvironment(std::string* error);
+
+// Closes every file, forgets every cache and the machine itself.
+void CloseMachine();
+
+bool MachineIsOpen();
+const std::string& MachineFolder();
+
+// A raw value of machine.ini (sections and keys without regard to case),
+// or FALLBACK when it is not there.
+std::string MachineSetting(const std::string& section, const std::string& key,
+                           const std::string& fallback);
+
+// ---- Paths (w16/dos) ---------------------------------------------------------
+
+// Maps a DOS path (drive optional, `\` or `/`) to the host path it names,
+// matching each existing component without regard to case. A final component
+// that does not exist is mapped as written. Gives the DOS error code (0 when
+// mapped): ERROR_INVALID_DRIVE, ERROR_PATH_NOT_FOUND for a missing directory
+// on the way, ERROR_ACCESS_DENIED for a link that leaves its drive.
+unsigned DosToHost(const std::string& dosPath, std::string* hostPath);
+
+// The DOS path of a host path that lies inside one of the machine's drives,
+// in upper case; false when no drive holds it.
+bool HostToDos(const std::string& hostPath, std::string* dosPath);
+
+// The Windows directory in DOS form ("C:\WINDOWS").
+std::string WindowsDirectoryDos();
+
+// ---- Faults on purpose (w16/kernel/faults) -----------------------------------
+
+// Each kind counts its calls from 1 since the plan was set.
+enum class Fault {
+  Alloc,   // GlobalAlloc gives no block
+  Open,    // opening or creating a file fails (access denied)
+  Read,    // a read gives an error
+  Write,   // a write is short: nothing written, as on a full disk
+  Seek,    // positioning fails
+  Close,   // closing reports an error (the file is closed all the same)
+  Meta,    // attributes, stamps, mkdir, rename, delete, find fail
+  Load,    // LoadLibrary fails with error 2
+  Count_
+};
+
+// Plan syntax: comma-separated KIND:N (the Nth call fails once) or KIND:N+
+// (the Nth and every later call fail). KIND is alloc, open, read, write,
+// seek, close, meta or load. An empty plan clears every fault. Gives false
+// for a plan it cannot read. The plan in W16_FAULTS is set at start-up.
+bool SetFaultPlan(const std::string& plan, std::string* error);
+
+// Counts one call of KIND and tells whether it is to fail.
+bool FaultHits(Fault kind);
+
+// Calls of KIND counted since the plan was set (for sweeps).
+uint64_t FaultCalls(Fault kind);
+
+// ---- Tracing (w16/kernel/trace) ----------------------------------------------
+
+// W16_TRACE=file,profile,... or all. Areas: file, dos, profile, string,
+// memory, module, resource, user, dialog, gdi, display, script.
+bool TraceEnabled(const char* area);
+void TraceLine(const char* area, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// ---- Reset -------------------------------------------------------------------
+
+// Puts every module of the layer back as a new process has it: closes files,
+// frees global memory, unloads libraries, destroys windows, clears the fault
+// plan. The machine stays open.
+void ResetLayer();
+
+// A module of the layer registers how it resets, once, at static
+// initialisation; ResetLayer runs the hooks in the reverse order.
+struct ResetHook {
+  explicit ResetHook(void (*reset)());
+};
+
+}  // namespace w16
+
+#define W16_TRACE(area, ...)                                   \
+  do {                                                         \
+    if (::w16::TraceEnabled(area)) ::w16::TraceLine(area, __VA_ARGS__); \
+  } while (0)
