@@ -7,8 +7,12 @@
 // module of the layer back to its starting state so that tests start clean.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "w16/windows.h"
 
 namespace w16 {
 
@@ -83,6 +87,50 @@ uint64_t FaultCalls(Fault kind);
 bool TraceEnabled(const char* area);
 void TraceLine(const char* area, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// ---- Resources (w16/kernel/resource) -----------------------------------------
+
+// One resource of the program's module: numeric type (RT_DIALOG, ...) and id.
+//
+// Data formats, as the platform's 16-bit resource compiler lays them out
+// (little-endian, strings zero-terminated, no alignment):
+//  RT_DIALOG: DWORD style; BYTE item count; WORD x, y, cx, cy; menu (a
+//    string, empty for none); class (a string, empty for the dialog class);
+//    caption (a string); when style has DS_SETFONT: WORD point size and a face
+//    name string. Then each item: WORD x, y, cx, cy; WORD id; DWORD style;
+//    class: one byte 0x80 button, 0x81 edit, 0x82 static, 0x83 list box,
+//    0x84 scroll bar, 0x85 combo box, or else a class-name string; text: a
+//    string, or the byte 0xFF then a WORD ordinal (an icon's resource id);
+//    BYTE count of extra bytes, then those bytes.
+//  RT_BITMAP: a packed DIB (BITMAPINFOHEADER, colour table, bits).
+//  RT_ICON: one icon image: a BITMAPINFOHEADER whose height is twice the
+//    icon's, its colour table, the XOR bits, then the 1-bit AND mask.
+//  RT_RCDATA: the bytes as written.
+struct ResourceEntry {
+  WORD type;
+  WORD id;
+  const void* data;
+  size_t size;
+};
+
+// The program's resource table; the resource compiler's output registers it
+// at start-up. Tests may register a table of their own (it replaces the one
+// before; the entries must outlive their use).
+void RegisterResourceTable(const ResourceEntry* entries, size_t count);
+
+// The image of an icon that LoadIcon gave from the resources; null for the
+// platform's own icons (LoadIcon(NULL, IDI_...) gives the IDI number itself as
+// the handle, and DrawIcon draws those itself).
+const BITMAPINFOHEADER* IconImage(HICON icon);
+
+// ---- Answers for tests (w16/user) --------------------------------------------
+
+// When set, MessageBox hands the box to the hook instead of waiting for the
+// person or the script (the transcript still records it); the hook's result
+// is the box's result. An empty function clears it.
+using MessageBoxHook = std::function<int(HWND owner, const char* text, const char* caption,
+                                         UINT style)>;
+void SetMessageBoxHook(MessageBoxHook hook);
 
 // ---- Reset -------------------------------------------------------------------
 
