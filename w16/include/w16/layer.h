@@ -132,6 +132,25 @@ using MessageBoxHook = std::function<int(HWND owner, const char* text, const cha
                                          UINT style)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// ---- The screen (w16/gdi/screen) ---------------------------------------------
+
+// The machine's screen, made at first use from [display] size (WxH, default
+// 800x600) and depth (4, 8 or 24, default 24). Pixels are read through the
+// current system palette, so they are what the person sees.
+int ScreenWidth();
+int ScreenHeight();
+int ScreenDepth();
+// The colour of screen pixel (x, y) as RGB (the RGB() layout); 0 outside.
+COLORREF ScreenPixel(int x, int y);
+// The whole screen, row by row from the top, 3 bytes (R, G, B) a pixel.
+std::string ScreenRgb();
+// Saves the screen as an 8-bit RGB PNG; false and one line in *error (when
+// given) when the file cannot be written.
+bool SaveScreenPng(const std::string& path, std::string* error = nullptr);
+// Counts every change of the screen's content (drawing, a palette change):
+// equal counts mean an unchanged screen, so a snapshot can be skipped.
+uint64_t ScreenGeneration();
+
 // ---- Reset -------------------------------------------------------------------
 
 // Puts every module of the layer back as a new process has it: closes files,
