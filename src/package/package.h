@@ -112,6 +112,8 @@ void UnbindDecompressor(void);
    sets FatalError to 6 unless a number is set already. */
 LPSTR DestPath(LPSTR out, LPCSTR name);
 
-void PkgReset(void); /* tests: back to the starting state (no block is freed) */
+/* Tests: back to the starting state (no block is freed; MemReset does that). */
+void PkgReset(void);      /* the whole package module, PkgStageReset included */
+void PkgStageReset(void); /* FirstEntry and the decompressor only */
 
 #endif
