@@ -16,6 +16,7 @@ BOOL MemFree(LPVOID block);     /* 1 given back; 0 already free or refused */
 WORD MemReleaseAll(void);       /* frees every pool; gives the peak handle count */
 BOOL AskMemoryRetry(void);      /* the out-of-memory prompt; 1 for Retry */
 
+WORD MemLiveHandles(void);      /* system blocks held now */
 void MemReset(void);            /* tests: back to the starting state */
 
 #endif

@@ -1,0 +1,44 @@
+/*
+ * prompt.cpp - AskRetry and ShowError, the program's two message boxes.
+ *
+ * Rests on wvsprintf, MessageBeep and MessageBox. Both boxes are task-modal,
+ * captioned "Setup", owned by FrameWindow (none while it is 0), show the stop
+ * icon and sound the exclamation beep. Callers pass only numbers to the
+ * formats, so a text stays well inside its 512-byte buffer.
+ */
+#include "ui/prompt.h"
+
+#include "app/globals.h"
+
+#define PROMPT_TEXT_SIZE 512
+#define PROMPT_CAPTION "Setup"
+#define PROMPT_RETRY_STYLE (MB_TASKMODAL | MB_ICONSTOP | MB_RETRYCANCEL) /* 0x2015 */
+#define PROMPT_ERROR_STYLE (MB_TASKMODAL | MB_ICONSTOP | MB_OK)          /* 0x2010 */
+
+/* AskRetry's text; the box is never up twice at once. */
+static char RetryText[PROMPT_TEXT_SIZE];
+
+BOOL AskRetry(LPCSTR format, ...) {
+  va_list args;
+  int count;
+
+  va_start(args, format);
+  count = wvsprintf(RetryText, format, args);
+  va_end(args);
+  if (count < 0) return 0;
+  MessageBeep(MB_ICONEXCLAMATION);
+  return MessageBox(FrameWindow, RetryText, PROMPT_CAPTION, PROMPT_RETRY_STYLE) == IDRETRY;
+}
+
+int ShowError(LPCSTR format, ...) {
+  char text[PROMPT_TEXT_SIZE];
+  va_list args;
+  int count;
+
+  va_start(args, format);
+  count = wvsprintf(text, format, args);
+  va_end(args);
+  if (count < 0) return 0;
+  MessageBeep(MB_ICONEXCLAMATION);
+  return MessageBox(FrameWindow, text, PROMPT_CAPTION, PROMPT_ERROR_STYLE);
+}
