@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "w16/windows.h"
 
@@ -131,6 +132,16 @@ const BITMAPINFOHEADER* IconImage(HICON icon);
 using MessageBoxHook = std::function<int(HWND owner, const char* text, const char* caption,
                                          UINT style)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// ---- The scripted user and the transcript (w16/display) ----------------------
+
+// Replaces the script with the actions in TEXT, one a line as in a W16_SCRIPT
+// file. Gives false and one line in *error for a line it cannot read.
+bool LoadScript(const std::string& text, std::string* error);
+
+// The transcript's lines since the last reset, without newlines (the format
+// is documented in w16/display/transcript.h).
+std::vector<std::string> TranscriptLines();
 
 // ---- The screen (w16/gdi/screen) ---------------------------------------------
 
