@@ -12,9 +12,9 @@
 /* The one archive that a call of _UnZIP reads; it lives on the caller's
    stack and is the stream handle that minizip passes back. */
 typedef struct LayerStream {
-  HFILE file;   /* the open archive; HFILE_ERROR while not open */
-  BOOL opened;  /* the archive could be opened */
-  BOOL failed;  /* a read or seek reported an error */
+  HFILE file;  /* the open archive; HFILE_ERROR while not open */
+  BOOL opened; /* the archive could be opened */
+  BOOL failed; /* a read or seek reported an error */
 } LayerStream;
 
 void FillLayerFileFuncs(zlib_filefunc64_def* funcs, LayerStream* stream);

@@ -14,19 +14,20 @@
 #ifndef UNZIP_STATUS_H
 #define UNZIP_STATUS_H
 
-#define UZ_OK 0            /* the member was extracted */
-#define UZ_BAD_ARCHIVE 2   /* not a ZIP archive, truncated or damaged */
-#define UZ_BAD_CRC 3       /* the data does not match its stored CRC or size */
-#define UZ_NO_MEMORY 4     /* a buffer could not be allocated */
-#define UZ_ENCRYPTED 6     /* the member is encrypted */
-#define UZ_BAD_METHOD 7    /* a compression method other than stored or deflated */
-#define UZ_MEMBER_COUNT 8  /* the archive holds no member or more than one */
-#define UZ_NO_ARCHIVE 9    /* the archive file cannot be opened */
-#define UZ_BAD_NAME 10     /* the stored name's last component is empty, "." or "..",
-                              holds a colon, or the joined path is too long */
-#define UZ_CANT_CREATE 11  /* the output file cannot be created */
-#define UZ_WRITE_ERROR 12  /* writing, stamping or closing the output failed */
-#define UZ_BAD_ARGS 13     /* a path argument is missing */
-#define UZ_DISK_FULL 50    /* the drive took less than was written */
+#define UZ_OK 0           /* the member was extracted */
+#define UZ_BAD_ARCHIVE 2  /* not a ZIP archive, truncated or damaged */
+#define UZ_BAD_CRC 3      /* the data does not match its stored CRC or size */
+#define UZ_NO_MEMORY 4    /* a buffer could not be allocated */
+#define UZ_ENCRYPTED 6    /* the member is encrypted */
+#define UZ_BAD_METHOD 7   /* a compression method other than stored or deflated */
+#define UZ_MEMBER_COUNT 8 /* the archive holds no member or more than one */
+#define UZ_NO_ARCHIVE 9   /* the archive file cannot be opened */
+#define UZ_BAD_NAME                                                                  \
+  10                      /* the stored name's last component is empty, "." or "..", \
+                             holds a colon, or the joined path is too long */
+#define UZ_CANT_CREATE 11 /* the output file cannot be created */
+#define UZ_WRITE_ERROR 12 /* writing, stamping or closing the output failed */
+#define UZ_BAD_ARGS 13    /* a path argument is missing */
+#define UZ_DISK_FULL 50   /* the drive took less than was written */
 
 #endif

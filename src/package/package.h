@@ -47,17 +47,17 @@ typedef struct PackageEntry {
 
 /* The file table, one MemAlloc block with room for count entry pointers. */
 typedef struct PackageTableRec {
-  WORD count;                  /* entries in the table */
-  DWORD totalSize;             /* sum of the installed sizes of all entries */
-  PackageEntry FAR* entry[1];  /* count pointers, in file order */
+  WORD count;                 /* entries in the table */
+  DWORD totalSize;            /* sum of the installed sizes of all entries */
+  PackageEntry FAR* entry[1]; /* count pointers, in file order */
 } PackageTableRec;
 
 /* A string list (seconds null) or pair list read by PkgReadList. A count of
    0 has no arrays; each string is a MemAlloc block of its length + 1. */
 typedef struct PackageList {
-  WORD count;           /* strings (or pairs) in the list */
-  LPSTR FAR* firsts;    /* count strings, or the first of each pair */
-  LPSTR FAR* seconds;   /* count seconds of the pairs; null for a string list */
+  WORD count;         /* strings (or pairs) in the list */
+  LPSTR FAR* firsts;  /* count strings, or the first of each pair */
+  LPSTR FAR* seconds; /* count seconds of the pairs; null for a string list */
 } PackageList;
 
 /* The decompressor's entry point, export "_UnZIP" of unzip.dll: archive,
@@ -66,35 +66,35 @@ typedef struct PackageList {
 typedef short(CALLBACK* UnZipProc)(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD);
 
 /* The header, read by PkgReadHeader; empty or 0 until then. */
-extern char PackageTitle[64];      /* title of the frame window */
-extern char HeaderRecordText[32];  /* text record written by the merge when not empty */
-extern char WelcomeText[512];      /* text of the Welcome dialog */
-extern char NotFoundText[256];     /* text of the directory dialog */
-extern WORD NewDbVersion;          /* low byte major, high byte minor; 0 for none */
-extern WORD PackageNumberCount;    /* the number list: read and not used */
-extern DWORD FAR* PackageNumbers;  /* PackageNumberCount dwords, or null */
-extern PackageList ReservedPairs;  /* read and not used */
-extern PackageList RenameRules;    /* pattern, replacement (empty: preserve) */
-extern PackageList PackageDirs;    /* directories to create in DestDir; seconds null */
-extern WORD AcceptedBuildCount;    /* 0..ACCEPTED_BUILDS_MAX */
+extern char PackageTitle[64];     /* title of the frame window */
+extern char HeaderRecordText[32]; /* text record written by the merge when not empty */
+extern char WelcomeText[512];     /* text of the Welcome dialog */
+extern char NotFoundText[256];    /* text of the directory dialog */
+extern WORD NewDbVersion;         /* low byte major, high byte minor; 0 for none */
+extern WORD PackageNumberCount;   /* the number list: read and not used */
+extern DWORD FAR* PackageNumbers; /* PackageNumberCount dwords, or null */
+extern PackageList ReservedPairs; /* read and not used */
+extern PackageList RenameRules;   /* pattern, replacement (empty: preserve) */
+extern PackageList PackageDirs;   /* directories to create in DestDir; seconds null */
+extern WORD AcceptedBuildCount;   /* 0..ACCEPTED_BUILDS_MAX */
 extern WORD AcceptedBuilds[ACCEPTED_BUILDS_MAX]; /* accepted client versions */
 extern PackageTableRec FAR* PackageTable;        /* the file table; null until read */
 
 /* The package file. */
 extern char MarkerText[MARKER_TEXT_SIZE]; /* text of the marker resource; empty with -X */
-extern DWORD PackageOffset;  /* file position of the package block */
-extern HFILE PackageFile;    /* the open package; 0 while closed */
-extern LPBYTE CopyBuffer;    /* COPY_BUFFER_SIZE bytes while open; null otherwise */
+extern DWORD PackageOffset;               /* file position of the package block */
+extern HFILE PackageFile;                 /* the open package; 0 while closed */
+extern LPBYTE CopyBuffer;                 /* COPY_BUFFER_SIZE bytes while open; null otherwise */
 
 /* The decompressor. */
-extern WORD FirstEntry;          /* 1 when entry 0 is the delivered unzip.dll, else 0 */
-extern HINSTANCE DecompLibrary;  /* the loaded unzip.dll; 0 while none */
-extern UnZipProc UnZipEntry;     /* its _UnZIP; valid only while loaded */
+extern WORD FirstEntry;         /* 1 when entry 0 is the delivered unzip.dll, else 0 */
+extern HINSTANCE DecompLibrary; /* the loaded unzip.dll; 0 while none */
+extern UnZipProc UnZipEntry;    /* its _UnZIP; valid only while loaded */
 
 /* pkgread.cpp. Failures set FatalError and give 0. */
-BOOL PkgOpen(void);          /* 1, 2, 3 */
-BOOL PkgReadHeader(void);    /* 4, 18, 5, 6 */
-BOOL PkgClose(void);         /* always 1; safe in any state */
+BOOL PkgOpen(void);                         /* 1, 2, 3 */
+BOOL PkgReadHeader(void);                   /* 4, 18, 5, 6 */
+BOOL PkgClose(void);                        /* always 1; safe in any state */
 BOOL PkgRead(void FAR* buffer, WORD count); /* 1 when exactly count bytes were read */
 /* The string into buffer (field of fieldSize bytes) or, with no buffer, a new
    block of L + 1 bytes; null on a short read or when L > fieldSize - 1. */
@@ -104,8 +104,8 @@ BOOL PkgReadList(LPWORD count, LPSTR FAR* FAR* firsts, LPSTR FAR* FAR* seconds);
 
 /* pkgstage.cpp. Failures set FatalError and give 0. */
 BOOL StageArchive(HFILE file, PackageEntry FAR* entry); /* 7, 8, 9 */
-BOOL PkgDeliverDecompressor(void);                       /* 11, 12 and StageArchive's */
-BOOL BindDecompressor(void);                             /* 13, 14 */
+BOOL PkgDeliverDecompressor(void);                      /* 11, 12 and StageArchive's */
+BOOL BindDecompressor(void);                            /* 13, 14 */
 void UnbindDecompressor(void);
 /* out (PATH_SIZE bytes) = DestDir, or DestDir "\" name ("%s\%s"). A join
    longer than 143 characters makes out empty, so that it names no file, and

@@ -22,10 +22,9 @@ UnZipProc UnZipEntry;
 
 static const char DecompressorName[] = "unzip.dll";
 
-static BOOL Fail(WORD number)
-{
-    FatalError = number;
-    return 0;
+static BOOL Fail(WORD number) {
+  FatalError = number;
+  return 0;
 }
 
 /*
@@ -35,21 +34,19 @@ static BOOL Fail(WORD number)
  * left empty, which every file call refuses, and the run ends as with a
  * damaged package.
  */
-LPSTR DestPath(LPSTR out, LPCSTR name)
-{
-    if (name[0] == 0) {
-        lstrcpy(out, DestDir);
-        return out;
-    }
-    if (lstrlen(DestDir) + 1 + lstrlen(name) > PATH_SIZE - 1) {
-        out[0] = 0;
-        if (FatalError == 0)
-            FatalError = 6;
-        LogPrint("Path too long: %s\\%s", DestDir, name);
-        return out;
-    }
-    wsprintf(out, "%s\\%s", DestDir, name);
+LPSTR DestPath(LPSTR out, LPCSTR name) {
+  if (name[0] == 0) {
+    lstrcpy(out, DestDir);
     return out;
+  }
+  if (lstrlen(DestDir) + 1 + lstrlen(name) > PATH_SIZE - 1) {
+    out[0] = 0;
+    if (FatalError == 0) FatalError = 6;
+    LogPrint("Path too long: %s\\%s", DestDir, name);
+    return out;
+  }
+  wsprintf(out, "%s\\%s", DestDir, name);
+  return out;
 }
 
 /*
@@ -57,23 +54,18 @@ LPSTR DestPath(LPSTR out, LPCSTR name)
  * WriteWithRetry keeps the Retry/Cancel prompt up while the disk is full and
  * rewrites the whole chunk from where it began.
  */
-BOOL StageArchive(HFILE file, PackageEntry FAR* entry)
-{
-    DWORD copied = 0;
-    WORD chunk = COPY_BUFFER_SIZE;
+BOOL StageArchive(HFILE file, PackageEntry FAR* entry) {
+  DWORD copied = 0;
+  WORD chunk = COPY_BUFFER_SIZE;
 
-    if (_llseek(PackageFile, (LONG)entry->archiveOffset, 0) == -1L)
-        return Fail(7);
-    while (copied < entry->archiveSize) {
-        if (entry->archiveSize - copied < chunk)
-            chunk = (WORD)(entry->archiveSize - copied);
-        if (!PkgRead(CopyBuffer, chunk))
-            return Fail(8);
-        if (!WriteWithRetry(file, CopyBuffer, chunk))
-            return Fail(9);
-        copied += chunk;
-    }
-    return 1;
+  if (_llseek(PackageFile, (LONG)entry->archiveOffset, 0) == -1L) return Fail(7);
+  while (copied < entry->archiveSize) {
+    if (entry->archiveSize - copied < chunk) chunk = (WORD)(entry->archiveSize - copied);
+    if (!PkgRead(CopyBuffer, chunk)) return Fail(8);
+    if (!WriteWithRetry(file, CopyBuffer, chunk)) return Fail(9);
+    copied += chunk;
+  }
+  return 1;
 }
 
 /*
@@ -81,32 +73,26 @@ BOOL StageArchive(HFILE file, PackageEntry FAR* entry)
  * counts, so a library in a folder of the package is an ordinary file. Its
  * archive is the library itself, copied byte for byte.
  */
-BOOL PkgDeliverDecompressor(void)
-{
-    PackageEntry FAR* entry;
-    char path[PATH_SIZE];
-    HFILE file;
+BOOL PkgDeliverDecompressor(void) {
+  PackageEntry FAR* entry;
+  char path[PATH_SIZE];
+  HFILE file;
 
-    FirstEntry = 0;
-    if (!PackageTable || PackageTable->count == 0)
-        return 1;
-    entry = PackageTable->entry[0];
-    if (lstrcmpi(entry->name, DecompressorName) != 0)
-        return 1;
-    FirstEntry = 1;
-    DestPath(path, entry->name);
-    if (path[0] == 0)
-        return 0;
-    file = _lcreat(path, 0);
-    if (file == HFILE_ERROR)
-        return Fail(11);
-    if (!StageArchive(file, entry)) {
-        _lclose(file);
-        return 0;
-    }
-    if (_lclose(file) == HFILE_ERROR)
-        return Fail(12);
-    return 1;
+  FirstEntry = 0;
+  if (!PackageTable || PackageTable->count == 0) return 1;
+  entry = PackageTable->entry[0];
+  if (lstrcmpi(entry->name, DecompressorName) != 0) return 1;
+  FirstEntry = 1;
+  DestPath(path, entry->name);
+  if (path[0] == 0) return 0;
+  file = _lcreat(path, 0);
+  if (file == HFILE_ERROR) return Fail(11);
+  if (!StageArchive(file, entry)) {
+    _lclose(file);
+    return 0;
+  }
+  if (_lclose(file) == HFILE_ERROR) return Fail(12);
+  return 1;
 }
 
 /*
@@ -114,39 +100,33 @@ BOOL PkgDeliverDecompressor(void)
  * number (below 32) in its place. After a failed export lookup the library
  * stays loaded until UnbindDecompressor.
  */
-BOOL BindDecompressor(void)
-{
-    char path[PATH_SIZE];
-    HINSTANCE library;
-    FARPROC entry;
+BOOL BindDecompressor(void) {
+  char path[PATH_SIZE];
+  HINSTANCE library;
+  FARPROC entry;
 
-    DestPath(path, DecompressorName);
-    if (path[0] == 0)
-        return 0;
-    library = LoadLibrary(path);
-    if ((uintptr_t)library < 32)
-        return Fail(13);
-    DecompLibrary = library;
-    entry = GetProcAddress(library, "_UnZIP");
-    if (!entry)
-        return Fail(14);
-    /* FARPROC is the platform's generic entry type; this is the real one. */
-    UnZipEntry = (UnZipProc)(void (*)(void))entry;
-    return 1;
+  DestPath(path, DecompressorName);
+  if (path[0] == 0) return 0;
+  library = LoadLibrary(path);
+  if ((uintptr_t)library < 32) return Fail(13);
+  DecompLibrary = library;
+  entry = GetProcAddress(library, "_UnZIP");
+  if (!entry) return Fail(14);
+  /* FARPROC is the platform's generic entry type; this is the real one. */
+  UnZipEntry = (UnZipProc)(void (*)(void))entry;
+  return 1;
 }
 
-void UnbindDecompressor(void)
-{
-    if (DecompLibrary) {
-        FreeLibrary(DecompLibrary);
-        DecompLibrary = 0;
-    }
-    UnZipEntry = 0;
-}
-
-void PkgStageReset(void)
-{
-    FirstEntry = 0;
+void UnbindDecompressor(void) {
+  if (DecompLibrary) {
+    FreeLibrary(DecompLibrary);
     DecompLibrary = 0;
-    UnZipEntry = 0;
+  }
+  UnZipEntry = 0;
+}
+
+void PkgStageReset(void) {
+  FirstEntry = 0;
+  DecompLibrary = 0;
+  UnZipEntry = 0;
 }
