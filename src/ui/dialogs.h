@@ -45,6 +45,11 @@
 #define DIALOG_TEXT_SIZE 512 /* bytes of DialogText */
 #define DIALOG_DIR_SIZE 256  /* bytes of DialogDir */
 
+/* Procedure instances travel as FARPROC, as MakeProcInstance takes and gives
+   them; the detour through void (*)(void) tells the compiler the cast is meant. */
+#define AS_FARPROC(proc) ((FARPROC)(void (*)(void))(proc))
+#define AS_DLGPROC(proc) ((DLGPROC)(void (*)(void))(proc))
+
 /* DialogBox's result when the dialog cannot be created. */
 #define DIALOG_FAILED (-1)
 
