@@ -54,6 +54,22 @@ bool HostToDos(const std::string& hostPath, std::string* dosPath);
 // The Windows directory in DOS form ("C:\WINDOWS").
 std::string WindowsDirectoryDos();
 
+// The directory of the program's own file in DOS form ("C:\ZUB25"); the
+// entry sets it. OpenFile searches it after the Windows system directory.
+void SetProgramDirectoryDos(const std::string& dosDirectory);
+
+// ---- Instances and running modules (w16/machine) -----------------------------
+
+// Takes the previous-instance lock of MODULENAME: a lock file in the machine
+// folder, held by this process until it ends (also when it crashes) or the
+// layer is reset. False when another running program holds it.
+bool TakeInstanceLock(const std::string& moduleName);
+
+// True when MODULENAME (without regard to case, with or without its
+// extension) is in [modules] loaded=, or is the file name of a program that
+// another process runs from inside one of the machine's drives.
+bool MachineModuleLoaded(const std::string& moduleName);
+
 // ---- Faults on purpose (w16/kernel/faults) -----------------------------------
 
 // Each kind counts its calls from 1 since the plan was set.
@@ -88,6 +104,12 @@ uint64_t FaultCalls(Fault kind);
 bool TraceEnabled(const char* area);
 void TraceLine(const char* area, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// ---- Modules (w16/kernel/module) ---------------------------------------------
+
+// The program's own instance handle (also its module handle), the one that
+// WinMain receives; a constant of the process.
+HINSTANCE ProgramInstance();
 
 // ---- Resources (w16/kernel/resource) -----------------------------------------
 

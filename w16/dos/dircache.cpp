@@ -1,0 +1,162 @@
+// dircache.cpp - the directory listing cache of dircache.h.
+//
+// Rests on the host table's opendir/readdir/stat (raw: these lookups are the
+// layer's own, not calls that the program made, so no fault applies).
+#include "dos/dircache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <unordered_map>
+
+#include "kernel/hostio.h"
+#include "machine/ini.h"
+#include "w16/layer.h"
+
+namespace w16 {
+namespace {
+
+struct Listing {
+  struct timespec mtime {};                       // the directory's time when read
+  bool racy = false;                              // mtime was close to the clock when read
+  std::vector<CachedEntry> entries;               // in directory order
+  std::unordered_map<std::string, size_t> exact;  // host name -> index
+  std::unordered_map<std::string, size_t> upper;  // upper-case name -> first index
+};
+
+// At most kMaxListings directories are kept; beyond that the cache starts
+// again empty (a whole-disk walk passes each directory once anyway).
+constexpr size_t kMaxListings = 4096;
+
+struct CacheState {
+  std::unordered_map<std::string, Listing> listings;  // host directory -> listing
+  uint64_t reads = 0;                                 // listings read since the clear
+};
+
+CacheState& State() {
+  static CacheState state;
+  return state;
+}
+
+void ClearCache() {
+  State().listings.clear();
+  State().reads = 0;
+}
+
+ResetHook resetCache(ClearCache);
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool ReadListing(const std::string& dir, const struct stat& st, Listing* out) {
+  const HostTable& host = Host();
+  DIR* handle = host.opendir(dir.c_str());
+  if (handle == nullptr) return false;
+  Listing listing;
+  listing.mtime = st.st_mtim;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  listing.racy = st.st_mtim.tv_sec + 2 >= now.tv_sec;
+  while (struct dirent* entry = host.readdir(handle)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat entrySt;
+      type = DT_REG;
+      if (host.lstat(Join(dir, name).c_str(), &entrySt) == 0) {
+        if (S_ISDIR(entrySt.st_mode)) type = DT_DIR;
+        else if (S_ISLNK(entrySt.st_mode)) type = DT_LNK;
+        else if (!S_ISREG(entrySt.st_mode)) type = DT_FIFO;
+      }
+    }
+    size_t index = listing.entries.size();
+    listing.exact.emplace(name, index);
+    listing.upper.emplace(UpperAscii(name), index);
+    listing.entries.push_back(CachedEntry{std::move(name), type});
+  }
+  host.closedir(handle);
+  ++State().reads;
+  *out = std::move(listing);
+  return true;
+}
+
+// How much a lookup trusts a listing it has.
+enum class Trust {
+  Cached,   // use the listing as it is
+  Checked,  // read it again when the directory's time changed
+  Strict,   // read it again also when its time is too recent to tell
+};
+
+Listing* GetListing(const std::string& dir, Trust trust) {
+  CacheState& state = State();
+  auto it = state.listings.find(dir);
+  if (it != state.listings.end() && trust == Trust::Cached) return &it->second;
+  struct stat st;
+  if (Host().stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (it != state.listings.end()) state.listings.erase(it);
+    return nullptr;
+  }
+  if (it != state.listings.end() && SameTime(it->second.mtime, st.st_mtim) &&
+      !(trust == Trust::Strict && it->second.racy))
+    return &it->second;
+  Listing listing;
+  if (!ReadListing(dir, st, &listing)) return nullptr;
+  if (it == state.listings.end()) {
+    if (state.listings.size() >= kMaxListings) state.listings.clear();
+    it = state.listings.emplace(dir, Listing()).first;
+  }
+  it->second = std::move(listing);
+  return &it->second;
+}
+
+// 1 and *entry when LISTING has NAME exactly or without regard to case.
+int FindIn(const Listing& listing, const std::string& name, bool ignoreCase, CachedEntry* entry) {
+  auto exact = listing.exact.find(name);
+  if (exact != listing.exact.end()) {
+    *entry = listing.entries[exact->second];
+    return 1;
+  }
+  if (!ignoreCase) return 0;
+  auto upper = listing.upper.find(UpperAscii(name));
+  if (upper == listing.upper.end()) return 0;
+  *entry = listing.entries[upper->second];
+  return 1;
+}
+
+}  // namespace
+
+int DirCacheFind(const std::string& dir, const std::string& name, CachedEntry* entry) {
+  // An exact name in a listing we have needs no look at the host; a name
+  // found only without regard to case, or not at all, does.
+  Listing* listing = GetListing(dir, Trust::Cached);
+  if (listing != nullptr && FindIn(*listing, name, false, entry)) return 1;
+  listing = GetListing(dir, Trust::Checked);
+  if (listing == nullptr) return -1;
+  if (FindIn(*listing, name, true, entry)) return 1;
+  if (!listing->racy) return 0;
+  listing = GetListing(dir, Trust::Strict);
+  if (listing == nullptr) return -1;
+  return FindIn(*listing, name, true, entry);
+}
+
+bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries) {
+  Listing* listing = GetListing(dir, Trust::Strict);
+  if (listing == nullptr) return false;
+  *entries = listing->entries;
+  return true;
+}
+
+void DirCacheInvalidate(const std::string& dir) { State().listings.erase(dir); }
+
+void DirCacheClear() { ClearCache(); }
+
+uint64_t DirCacheReads() { return State().reads; }
+
+}  // namespace w16

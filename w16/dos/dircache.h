@@ -1,0 +1,43 @@
+// dircache.h - the case-insensitive cache of host directory listings.
+//
+// DOS names are matched without regard to case, but the host's are not, so
+// a path's components are looked up in listings of their directories. A
+// listing is read once and kept while the directory's modification time
+// stays the same; the layer drops a directory's listing itself when it
+// creates, deletes or renames in it, and a lookup that misses (or that found
+// its name only by ignoring case) checks the directory's time again, so that
+// changes made on the host are seen. A listing whose time is within the last
+// two seconds of the clock is not trusted on a miss (file systems stamp with
+// a coarse clock, so two changes may share a time) and is read again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace w16 {
+
+struct CachedEntry {
+  std::string name;    // the host name, exactly
+  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... (never DT_UNKNOWN)
+};
+
+// Looks NAME up in the host directory DIR: the entry of exactly that name,
+// else one that differs only in case. 1 found (*entry filled), 0 no such
+// entry, -1 the directory cannot be read.
+int DirCacheFind(const std::string& dir, const std::string& name, CachedEntry* entry);
+
+// The entries of DIR (not "." and ".."), read again when the directory
+// changed. False when it cannot be read.
+bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries);
+
+// The layer changed DIR (created, deleted or renamed an entry in it).
+void DirCacheInvalidate(const std::string& dir);
+
+// Forgets every listing.
+void DirCacheClear();
+
+// Listings read from the host since the last clear (for tests of the cache).
+uint64_t DirCacheReads();
+
+}  // namespace w16

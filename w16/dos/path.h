@@ -1,0 +1,60 @@
+// path.h - DOS paths onto host paths: the one place where they are mapped.
+//
+// A DOS path has an optional drive letter and colon, components separated by
+// '\' or '/', and is relative to the current drive and its current directory
+// unless it begins with a separator. "." is dropped, ".." goes up and stops
+// at the drive's root. Each existing component is matched without regard to
+// case (dircache.h); a missing last component is mapped as written. A path
+// never leaves its drive's folder: a symbolic link whose target lies outside
+// the drive is not followed (ERROR_ACCESS_DENIED).
+#pragma once
+
+#include <string>
+
+#include "machine/machine.h"
+
+namespace w16 {
+
+struct ResolvedPath {
+  const MachineDrive* drive = nullptr;
+  std::string host;        // the host path named
+  std::string parentHost;  // the host directory that holds it (the root itself for the root)
+  std::string dos;         // the full DOS path in upper case: "C:\ZUB25\VORA.EXE", "C:\"
+  std::string name;        // the last component as written; empty for the root
+  bool isRoot = false;     // the path names the drive's root directory
+  bool exists = false;     // the last component was found (always for the root)
+  bool isDir = false;      // it exists and is a directory (a link to one counts)
+};
+
+enum class LastPart {
+  Name,     // an ordinary name: looked up, mapped as written when missing
+  Pattern,  // a search pattern: may hold '*' and '?', is not looked up
+};
+
+// Resolves DOSPATH. 0, or the DOS error: ERROR_INVALID_DRIVE (no machine, no
+// such drive), ERROR_NOT_READY (the drive's folder is missing),
+// ERROR_PATH_NOT_FOUND (a directory on the way is missing, or a name holds
+// a character DOS does not allow), ERROR_FILE_NOT_FOUND (the last name does),
+// ERROR_ACCESS_DENIED (a link leaves the drive).
+unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out);
+
+// The current drive letter and the current directory of a drive ("\" or
+// "\ZUB25"), in upper case. They start at the DOS name of the host's current
+// directory when a drive holds it, else at C:\.
+char CurrentDrive();
+std::string CurrentDirectory(char drive);
+
+// The program's own directory in DOS form (set by the entry); empty when unset.
+const std::string& ProgramDirectoryDos();
+
+// The host path of NAME inside host directory DIR.
+std::string JoinHost(const std::string& dir, const std::string& name);
+
+// True when HOSTPATH (which must exist) lies inside DRIVE's folder once
+// every link is followed.
+bool InsideDrive(const MachineDrive& drive, const std::string& hostPath);
+
+// Resets the current directories and the program directory.
+void ResetPathState();
+
+}  // namespace w16
