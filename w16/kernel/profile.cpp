@@ -20,8 +20,8 @@
 // it, and only when that is completely written and closed is WIN.INI
 // replaced (renamed to WININI.OLD, the new file renamed into place, the old
 // one deleted). A full disk or any failed step gives FALSE and leaves
-// WIN.INI as it was; a WIN.INI that exists but cannot be read is never
-// overwritten.
+// WIN.INI as it was; a WIN.INI that exists but cannot be read, or has the
+// read-only attribute, is never replaced.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,9 +37,10 @@ struct Profile {
 
 // How reading WIN.INI ended.
 enum class ReadResult {
-  Read,     // the file was read whole
-  Missing,  // there is no WIN.INI
-  Failed,   // it is there but could not be read
+  Read,      // the file was read whole
+  ReadOnly,  // read whole, but it has the read-only attribute: no write may replace it
+  Missing,   // there is no WIN.INI
+  Failed,    // it is there but could not be read
 };
 
 std::string ProfilePath(const char* file) {
@@ -166,7 +167,7 @@ ReadResult ReadProfile(Profile* profile) {
   _lclose(file);
   if (failed) return ReadResult::Failed;
   SplitLines(text, profile);
-  return ReadResult::Read;
+  return (attributes & _A_RDONLY) != 0 ? ReadResult::ReadOnly : ReadResult::Read;
 }
 
 // Writes the whole text to a new file at PATH; false when any part of it
@@ -271,6 +272,8 @@ bool Writable(const char* text, const char* forbiddenEverywhere, bool isKey) {
   return true;
 }
 
+bool Readable(ReadResult read) { return read == ReadResult::Read || read == ReadResult::ReadOnly; }
+
 const char* Shown(const char* text) { return text != nullptr ? text : "(null)"; }
 
 }  // namespace
@@ -292,7 +295,7 @@ extern "C" int WINAPI GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPC
   size_t header = 0, end = 0, line = 0;
   std::string value;
   int result;
-  bool haveSection = lpszSection != nullptr && ReadProfile(&profile) == ReadResult::Read &&
+  bool haveSection = lpszSection != nullptr && Readable(ReadProfile(&profile)) &&
                      FindSection(profile, lpszSection, &header, &end);
   if (haveSection && lpszEntry == nullptr) {
     std::vector<std::string> keys;
@@ -323,7 +326,7 @@ extern "C" UINT WINAPI GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int i
   size_t header = 0, end = 0, line = 0;
   std::string value;
   UINT result = static_cast<UINT>(iDefault);
-  if (lpszSection != nullptr && lpszEntry != nullptr && ReadProfile(&profile) == ReadResult::Read &&
+  if (lpszSection != nullptr && lpszEntry != nullptr && Readable(ReadProfile(&profile)) &&
       FindSection(profile, lpszSection, &header, &end) &&
       FindEntry(profile, header + 1, end, lpszEntry, &line, &value)) {
     std::string text = Unquoted(value);
@@ -345,8 +348,9 @@ extern "C" UINT WINAPI GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int i
 // the change (or there was nothing to delete). FALSE for a null section,
 // for a section, key or string with a line end in it (or a section with ']',
 // a key with '=' or starting with '[' or ';'), which would write different
-// entries than asked, and when the new WIN.INI could not be written whole
-// (the disk is full): WIN.INI is then as it was.
+// entries than asked, for a change to a read-only WIN.INI, and when the new
+// WIN.INI could not be written whole (the disk is full): WIN.INI is then as
+// it was.
 extern "C" BOOL WINAPI WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString) {
   using namespace w16;
   BOOL result = FALSE;
@@ -356,6 +360,8 @@ extern "C" BOOL WINAPI WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, 
       Writable(lpszString, "", false))
     read = ReadProfile(&profile);
   if (read != ReadResult::Failed) {
+    // A read-only WIN.INI takes no change, as on the platform; saying there
+    // is nothing to change stays true.
     std::vector<std::string> before = profile.lines;
     size_t header = 0, end = 0, line = 0;
     bool haveSection = FindSection(profile, lpszSection, &header, &end);
@@ -383,9 +389,12 @@ extern "C" BOOL WINAPI WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, 
         lines.push_back(entry);
       }
     }
-    result = lines == before && read == ReadResult::Read ? TRUE
-             : lines.empty() && read == ReadResult::Missing ? TRUE
-                                                            : SaveProfile(profile, read == ReadResult::Read);
+    if (read == ReadResult::Missing)
+      result = lines.empty() ? TRUE : SaveProfile(profile, false);
+    else if (lines == before)
+      result = TRUE;
+    else
+      result = read == ReadResult::Read ? SaveProfile(profile, true) : FALSE;
   }
   W16_TRACE("profile", "WriteProfileString(\"%s\", \"%s\", \"%s\") = %d", Shown(lpszSection),
             Shown(lpszEntry), Shown(lpszString), result);

@@ -235,6 +235,19 @@ TEST_F(Profile, ADamagedFileIsReadAndNeverMadeWorse) {
   EXPECT_EQ(Get("VORA", "AppPath", ""), "D:\\NEW");
 }
 
+TEST_F(Profile, AReadOnlyWinIniIsReadButNotChanged) {
+  const std::string base = "[VORA]\r\nAppPath=C:\\ZUB25\r\n";
+  SetIni(base);
+  ASSERT_EQ(_dos_setfileattr("C:\\WINDOWS\\WIN.INI", _A_RDONLY), 0u);
+  EXPECT_EQ(Get("VORA", "AppPath", ""), "C:\\ZUB25");
+  EXPECT_FALSE(WriteProfileString("VORA", "AppPath", "C:\\NEW"));
+  EXPECT_TRUE(WriteProfileString("VORA", "AppPath", "C:\\ZUB25"));  // no change to make
+  EXPECT_EQ(Ini(), base);
+  unsigned attributes = 0;
+  ASSERT_EQ(_dos_getfileattr("C:\\WINDOWS\\WIN.INI", &attributes), 0u);
+  EXPECT_EQ(attributes & _A_RDONLY, static_cast<unsigned>(_A_RDONLY));
+}
+
 TEST_F(Profile, AFullDiskLeavesWinIniAsItWas) {
   const std::string base = "[VORA]\r\nAppPath=C:\\ZUB25\r\n";
   SetIni(base);
