@@ -79,7 +79,7 @@ struct InputEvent {
   char ch = 0;        // the ANSI character the key gives with its modifiers, 0 none
   bool repeat = false;
   bool shift = false, ctrl = false, alt = false;  // modifier state at the event
-  DWORD time = 0;     // GetTickCount at the event
+  DWORD time = 0;     // the display's own time of the event in ms (wraps), 0 unknown
 };
 
 // A display backend: a table of functions. Every entry may be null (the

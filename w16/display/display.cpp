@@ -1,0 +1,155 @@
+// display.cpp - choosing the display backend (W16_DISPLAY) and reaching it:
+// ActiveDisplay, DisplayPresent, DisplayPollInput, DisplayWaitInput,
+// DisplayBell, RegisterConsoleDisplay; the headless backend.
+//
+// The choice is made at first use and again after a reset. A backend that
+// cannot open (no X server, no console registered) falls back to headless
+// with one line on standard error: the program still runs, and the
+// scripted user can still drive it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "display/x11.h"
+#include "gdi/screen.h"
+#include "w16/layer.h"
+
+namespace w16 {
+namespace {
+
+const DisplayBackend kHeadless = {"headless", nullptr, nullptr, nullptr,
+                                  nullptr,    nullptr, nullptr};
+
+// Invariants: when `chosen`, `backend` is the open backend of `kind` (the
+// headless table for Headless), except that a Console choice made before the
+// console registered itself has a null backend until it does.
+struct DisplayState {
+  bool chosen = false;
+  DisplayKind kind = DisplayKind::Headless;
+  const DisplayBackend* backend = nullptr;
+  const DisplayBackend* console = nullptr;  // as registered by the window system
+};
+
+DisplayState& State() {
+  static DisplayState state;
+  return state;
+}
+
+const char* KindName(DisplayKind kind) {
+  switch (kind) {
+    case DisplayKind::X11: return "x11";
+    case DisplayKind::Console: return "console";
+    default: return "headless";
+  }
+}
+
+bool OpenBackend(const DisplayBackend* backend, std::string* error) {
+  if (backend->open == nullptr) return true;
+  const gdi::Screen& s = gdi::TheScreen();
+  return backend->open(s.width, s.height, error);
+}
+
+void FallBack(DisplayState& st, const std::string& why) {
+  std::fprintf(stderr, "w16: %s; using the headless display\n", why.c_str());
+  st.kind = DisplayKind::Headless;
+  st.backend = &kHeadless;
+}
+
+void Choose() {
+  DisplayState& st = State();
+  if (st.chosen) return;
+  st.chosen = true;
+  const char* env = std::getenv("W16_DISPLAY");
+  std::string wanted = env != nullptr ? env : "";
+  if (wanted.empty()) {
+    const char* x = std::getenv("DISPLAY");
+    wanted = x != nullptr && *x != '\0' ? "x11" : isatty(STDIN_FILENO) ? "console" : "headless";
+  } else if (wanted != "x11" && wanted != "console" && wanted != "headless") {
+    std::fprintf(stderr, "w16: W16_DISPLAY=%s is not x11, console or headless; using headless\n",
+                 wanted.c_str());
+    wanted = "headless";
+  }
+  st.kind = DisplayKind::Headless;
+  st.backend = &kHeadless;
+  if (wanted == "x11") {
+    std::string error;
+    if (OpenBackend(X11Display(), &error)) {
+      st.kind = DisplayKind::X11;
+      st.backend = X11Display();
+    } else {
+      FallBack(st, error);
+    }
+  } else if (wanted == "console") {
+    st.kind = DisplayKind::Console;
+    st.backend = nullptr;
+    if (st.console != nullptr) {
+      std::string error;
+      if (OpenBackend(st.console, &error))
+        st.backend = st.console;
+      else
+        FallBack(st, error);
+    }
+  }
+  W16_TRACE("display", "display %s", KindName(st.kind));
+}
+
+void ResetDisplay() {
+  DisplayState& st = State();
+  if (st.chosen && st.backend != nullptr && st.backend->close != nullptr) st.backend->close();
+  st.chosen = false;
+  st.backend = nullptr;
+  st.kind = DisplayKind::Headless;
+}
+
+ResetHook resetDisplay(ResetDisplay);
+
+}  // namespace
+
+void RegisterConsoleDisplay(const DisplayBackend* backend) {
+  DisplayState& st = State();
+  st.console = backend;
+  if (st.chosen && st.kind == DisplayKind::Console && st.backend == nullptr && backend != nullptr) {
+    std::string error;
+    if (OpenBackend(backend, &error))
+      st.backend = backend;
+    else
+      FallBack(st, error);
+  }
+}
+
+DisplayKind ActiveDisplay() {
+  Choose();
+  return State().kind;
+}
+
+void DisplayPresent() {
+  Choose();
+  RECT area;
+  if (!gdi::TakeDirty(&area)) return;
+  const DisplayBackend* b = State().backend;
+  if (b != nullptr && b->present != nullptr) b->present(area);
+}
+
+bool DisplayPollInput(InputEvent* event) {
+  DisplayPresent();
+  const DisplayBackend* b = State().backend;
+  return b != nullptr && b->poll != nullptr && b->poll(event);
+}
+
+bool DisplayWaitInput(InputEvent* event, int timeoutMs) {
+  DisplayPresent();
+  const DisplayBackend* b = State().backend;
+  return b != nullptr && b->wait != nullptr && b->wait(event, timeoutMs);
+}
+
+void DisplayBell() {
+  Choose();
+  const DisplayBackend* b = State().backend;
+  if (b != nullptr && b->bell != nullptr) b->bell();
+}
+
+}  // namespace w16
