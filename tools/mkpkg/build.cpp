@@ -1,0 +1,273 @@
+// build.cpp - `mkpkg build`: a package from its manifest, appended to a copy
+// of the setup program with the marker resource patched, or written alone
+// for -X. Nothing is written unless everything checks: the output goes to a
+// temporary file beside it that is renamed at the end.
+#include "build.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "manifest.h"
+#include "pkgimage.h"
+#include "ziptools.h"
+
+namespace fs = std::filesystem;
+
+namespace mkpkg {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string LeafName(const std::string& name) {
+  size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The archive of one manifest file and its installed size.
+bool ArchiveOf(const ManifestFile& file, std::string* archive, uint32_t* installed,
+               std::string* error) {
+  std::string content, problem;
+  if (!ReadHostFile(file.host, &content, &problem)) {
+    *error = file.origin.where() + ": " + problem;
+    return false;
+  }
+  const std::string leaf = LeafName(file.name);
+  if (!file.readyZip) {
+    if (content.size() > 0xFFFFFFFFull) {
+      *error = file.origin.where() + ": " + file.host + " is larger than 4 GiB";
+      return false;
+    }
+    *installed = static_cast<uint32_t>(content.size());
+    if (!MakeOneMemberZip(content, Upper(leaf), HostDosStamp(file.host), archive, &problem)) {
+      *error = file.origin.where() + ": " + problem;
+      return false;
+    }
+    return true;
+  }
+  std::vector<ZipMember> members;
+  if (!InspectZip(content, &members, &problem)) {
+    *error = file.origin.where() + ": " + file.host + ": " + problem;
+    return false;
+  }
+  auto fail = [&](const std::string& message) {
+    *error = file.origin.where() + ": " + file.host + ": " + message;
+    return false;
+  };
+  if (members.size() != 1)
+    return fail("holds " + std::to_string(members.size()) +
+                " members; a package archive holds one");
+  const ZipMember& member = members[0];
+  if (member.flags & 1) return fail("its member is encrypted");
+  if (member.method != 0 && member.method != 8)
+    return fail("its member uses method " + std::to_string(member.method) +
+                "; only stored and deflated are extracted");
+  if (Upper(LeafName(member.name)) != Upper(leaf))
+    return fail("its member '" + member.name + "' would not be extracted as " + leaf);
+  if (member.size > 0xFFFFFFFFull) return fail("its member is larger than 4 GiB");
+  if (content.size() > 0xFFFFFFFFull) return fail("larger than 4 GiB");
+  if (!TestZip(content, &problem)) return fail(problem);
+  *installed = static_cast<uint32_t>(member.size);
+  *archive = std::move(content);
+  return true;
+}
+
+// The setup program to copy, with any package it already carries cut off.
+bool SetupBase(const std::string& path, std::string* base, size_t* marker, std::string* error) {
+  if (!ReadHostFile(path, base, error)) return false;
+  std::vector<size_t> markers = FindMarkers(*base);
+  if (markers.size() != 1) {
+    *error = path + ": " +
+             (markers.empty() ? "no marker resource; is this the setup program?"
+                              : "the marker bytes occur " + std::to_string(markers.size()) +
+                                    " times; cannot tell which to patch");
+    return false;
+  }
+  *marker = markers[0];
+  if (*marker + kMarkerSize > base->size()) {
+    *error = path + ": the marker resource is cut short";
+    return false;
+  }
+  uint32_t old = MarkerOffset(*base, *marker);
+  if (old != 0 && old <= base->size() && old > *marker + kMarkerSize) base->resize(old);
+  return true;
+}
+
+void PutDwordAt(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool WriteAtomically(const std::string& output, const std::string& head, const std::string& body,
+                     bool executable, std::string* error) {
+  fs::path target = fs::absolute(output);
+  std::string temp =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *error = output + ": cannot create a file in " + target.parent_path().string();
+    return false;
+  }
+  bool ok = true;
+  for (const std::string* part : {&head, &body}) {
+    size_t done = 0;
+    while (ok && done < part->size()) {
+      ssize_t wrote = write(fd, part->data() + done, part->size() - done);
+      ok = wrote > 0;
+      if (ok) done += static_cast<size_t>(wrote);
+    }
+  }
+  ok = fchmod(fd, executable ? 0755 : 0644) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    *error = output + ": cannot be written (disk full or no permission)";
+  }
+  return ok;
+}
+
+}  // namespace
+
+int Build(const BuildOptions& options) {
+  std::string error;
+  Manifest manifest;
+  if (!ReadManifest(options.manifest, BesideProgram("unzip.dll"), &manifest, &error)) {
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.unzipGiven) {
+    manifest.unzip = options.unzip.empty() ? BesideProgram("unzip.dll") : options.unzip;
+    manifest.unzipOrigin = {"--unzip", 0};
+  }
+
+  PackageImage image;
+  image.reserved1 = manifest.reserved1;
+  image.reserved2 = manifest.reserved2;
+  image.reserved3 = manifest.reserved3;
+  image.title = manifest.title;
+  image.record = manifest.record;
+  image.welcome = manifest.welcome;
+  image.notFound = manifest.notFound;
+  image.version = manifest.version;
+  image.numbers = manifest.numbers;
+  image.reservedPairs = manifest.reservedPairs;
+  image.renames = manifest.renames;
+  image.dirs = manifest.dirs;
+  image.builds = manifest.builds;
+
+  std::string archives;
+  if (!manifest.unzip.empty()) {
+    std::string library;
+    if (!ReadHostFile(manifest.unzip, &library, &error)) {
+      std::string where =
+          manifest.unzipOrigin.line ? manifest.unzipOrigin.where() + ": " : "--unzip: ";
+      std::fprintf(stderr, "mkpkg: %s%s\n", where.c_str(), error.c_str());
+      return 1;
+    }
+    image.entries.push_back({"unzip.dll", static_cast<uint32_t>(library.size()),
+                             static_cast<uint32_t>(library.size()), 0});
+    archives += library;
+  }
+  for (const ManifestFile& file : manifest.files) {
+    std::string archive;
+    uint32_t installed = 0;
+    if (!ArchiveOf(file, &archive, &installed, &error)) {
+      std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+      return 1;
+    }
+    image.entries.push_back({file.name, installed, static_cast<uint32_t>(archive.size()), 0});
+    archives += archive;
+  }
+  if (image.entries.size() > 65535) {
+    std::fprintf(stderr, "mkpkg: %s: more than 65535 files\n", options.manifest.c_str());
+    return 1;
+  }
+  std::string package = EncodeHeader(image) + archives;
+
+  std::string head;
+  if (!options.packageOnly) {
+    std::string setup = options.setup.empty() ? BesideProgram("setup") : options.setup;
+    size_t marker = 0;
+    if (!SetupBase(setup, &head, &marker, &error)) {
+      std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+      return 1;
+    }
+    PutDwordAt(head, marker + 8, static_cast<uint32_t>(head.size()));
+    if (manifest.hasMarkerText) {
+      std::string text = manifest.markerText;
+      text.resize(kMarkerTextSize, '\0');
+      head.replace(marker + 12, kMarkerTextSize, text);
+    }
+  }
+  // Every position in the file must be one that the platform's seek reaches.
+  if (head.size() + package.size() > 0x7FFFFFFFull) {
+    std::fprintf(stderr, "mkpkg: %s: the package would be larger than 2 GiB\n",
+                 options.manifest.c_str());
+    return 1;
+  }
+  if (!WriteAtomically(options.output, head, package, !options.packageOnly, &error)) {
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu files, %zu bytes of package%s\n", options.output.c_str(),
+              image.entries.size(), package.size(),
+              options.packageOnly
+                  ? ""
+                  : (" behind " + std::to_string(head.size()) + " bytes of setup").c_str());
+  return 0;
+}
+
+std::string BesideProgram(const std::string& name) {
+  std::error_code ignored;
+  fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+  return (self.parent_path() / name).string();
+}
+
+bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
+  std::error_code code;
+  if (!fs::is_regular_file(path, code)) {
+    *error = path + (fs::exists(path, code) ? ": not a regular file" : ": no such file");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+bool LocatePackage(const std::string& path, const std::string& file, uint64_t* start,
+                   size_t* marker, std::string* error) {
+  *marker = std::string::npos;
+  *start = 0;
+  if (file.compare(0, 2, "RS") == 0) return true;
+  std::vector<size_t> markers = FindMarkers(file);
+  if (markers.size() != 1 || markers[0] + kMarkerSize > file.size()) {
+    *error = path +
+             ": neither a package (no \"RS\" at its start) nor a setup program with one "
+             "marker resource";
+    return false;
+  }
+  *marker = markers[0];
+  *start = MarkerOffset(file, *marker);
+  if (*start == 0) {
+    *error = path + ": a setup program that carries no package (its marker offset is 0)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mkpkg

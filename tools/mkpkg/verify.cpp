@@ -1,0 +1,170 @@
+// verify.cpp - `mkpkg verify`: every archive of a package extracted with
+// unzip.dll through the platform, on a private temporary machine, and
+// checked against its table entry (name, size) and its central directory
+// (CRC, DOS date and time).
+//
+// Verifying must not run code out of the file it checks: the library used
+// is the one beside mkpkg (or --unzip PATH), and the package's own copy in
+// its first entry only with --use-package-unzip.
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "build.h"
+#include "pkgimage.h"
+#include "w16/layer.h"
+#include "w16/windows.h"
+#include "ziptools.h"
+
+namespace fs = std::filesystem;
+
+namespace mkpkg {
+namespace {
+
+typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
+
+// A machine of its own in a temporary folder, removed again at the end.
+class PrivateMachine {
+ public:
+  bool Open(std::string* error) {
+    std::string pattern = (fs::temp_directory_path() / "mkpkg-verify-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      *error = "cannot make a temporary folder";
+      return false;
+    }
+    folder_ = pattern;
+    fs::create_directories(folder_ + "/drive_c/WINDOWS/SYSTEM");
+    fs::create_directories(folder_ + "/drive_c/OUT");
+    std::ofstream(folder_ + "/drive_c/WINDOWS/WIN.INI");
+    std::ofstream(folder_ + "/machine.ini")
+        << "[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\n";
+    return w16::OpenMachine(folder_, error);
+  }
+  ~PrivateMachine() {
+    if (folder_.empty()) return;
+    w16::ResetLayer();
+    w16::CloseMachine();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string Host(const std::string& name) const { return folder_ + "/drive_c/" + name; }
+
+ private:
+  std::string folder_;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What one archive extracts to; "" when it is right.
+std::string CheckEntry(const PrivateMachine& machine, UnZipProc unzip, const std::string& file,
+                       const ImageEntry& entry) {
+  std::string archive = file.substr(entry.archiveOffset, entry.archiveSize);
+  std::vector<ZipMember> members;
+  std::string error;
+  if (!InspectZip(archive, &members, &error)) return error;
+  if (members.size() != 1) return std::to_string(members.size()) + " members in its archive";
+  std::ofstream(machine.Host("decworkf"), std::ios::binary | std::ios::trunc) << archive;
+  fs::remove_all(machine.Host("OUT"));
+  fs::create_directories(machine.Host("OUT"));
+  short status = unzip("C:\\decworkf", "C:\\OUT", 0, 0, 0);
+  if (status != 0 && status != 1) return "_UnZIP gave status " + std::to_string(status);
+  size_t slash = entry.name.find_last_of("\\/");
+  std::string leaf = Lower(slash == std::string::npos ? entry.name : entry.name.substr(slash + 1));
+  std::string extracted;
+  for (const auto& item : fs::directory_iterator(machine.Host("OUT")))
+    if (Lower(item.path().filename().string()) == leaf) extracted = item.path().string();
+  if (extracted.empty()) return "extracted under another name than " + leaf;
+  std::string content;
+  if (!ReadHostFile(extracted, &content, &error)) return error;
+  if (content.size() != entry.installedSize)
+    return "extracted " + std::to_string(content.size()) + " bytes, the table says " +
+           std::to_string(entry.installedSize);
+  uint32_t crc =
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  if (crc != members[0].crc) return "CRC differs from the central directory";
+  if (HostDosStamp(extracted) != members[0].dosDate) return "date and time were not kept";
+  return "";
+}
+
+}  // namespace
+
+int Verify(const std::string& path, const std::string& unzipPath, bool usePackageUnzip) {
+  std::string file, error;
+  uint64_t start = 0;
+  size_t marker = 0;
+  PackageImage image;
+  if (!ReadHostFile(path, &file, &error) || !LocatePackage(path, file, &start, &marker, &error) ||
+      !DecodePackage(file, start, &image, &error)) {
+    if (error.compare(0, path.size(), path) != 0) error = path + ": " + error;
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+    return 1;
+  }
+  bool carriesUnzip = !image.entries.empty() && IsDecompressorName(image.entries[0].name);
+  std::string library;
+  if (usePackageUnzip) {
+    if (!carriesUnzip) {
+      std::fprintf(stderr, "mkpkg: %s: the package carries no unzip.dll as its first entry\n",
+                   path.c_str());
+      return 1;
+    }
+    library = file.substr(image.entries[0].archiveOffset, image.entries[0].archiveSize);
+  } else if (!ReadHostFile(unzipPath.empty() ? BesideProgram("unzip.dll") : unzipPath, &library,
+                           &error)) {
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+    return 1;
+  }
+
+  PrivateMachine machine;
+  if (!machine.Open(&error)) {
+    std::fprintf(stderr, "mkpkg: temporary machine: %s\n", error.c_str());
+    return 1;
+  }
+  std::ofstream(machine.Host("UNZIP.DLL"), std::ios::binary) << library;
+  HINSTANCE handle = LoadLibrary("C:\\UNZIP.DLL");
+  if (reinterpret_cast<uintptr_t>(handle) < 32) {
+    std::fprintf(stderr, "mkpkg: the decompressor library cannot be loaded (error %u)\n",
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
+    return 1;
+  }
+  FARPROC entry = GetProcAddress(handle, "_UnZIP");
+  if (!entry) {
+    std::fprintf(stderr, "mkpkg: the decompressor library has no _UnZIP\n");
+    FreeLibrary(handle);
+    return 1;
+  }
+  UnZipProc unzip = reinterpret_cast<UnZipProc>(reinterpret_cast<void (*)(void)>(entry));
+
+  size_t failed = 0;
+  for (size_t i = 0; i < image.entries.size(); ++i) {
+    const ImageEntry& item = image.entries[i];
+    std::string problem;
+    if (i == 0 && carriesUnzip)
+      problem = item.archiveSize == item.installedSize ? "" : "library size differs from the table";
+    else
+      problem = CheckEntry(machine, unzip, file, item);
+    if (problem.empty()) {
+      std::printf("ok    %s\n", item.name.c_str());
+    } else {
+      std::printf("FAIL  %s: %s\n", item.name.c_str(), problem.c_str());
+      ++failed;
+    }
+  }
+  FreeLibrary(handle);
+  if (failed) {
+    std::fprintf(stderr, "mkpkg: %s: %zu of %zu files failed\n", path.c_str(), failed,
+                 image.entries.size());
+    return 1;
+  }
+  std::printf("%s: all %zu files verified\n", path.c_str(), image.entries.size());
+  return 0;
+}
+
+}  // namespace mkpkg
