@@ -57,6 +57,25 @@ TEST_F(PromptTest, AskRetryIsRetryOnlyForRetry) {
   }
 }
 
+// The beep comes first, and is the exclamation sound for both boxes.
+TEST_F(PromptTest, BothBeepTheExclamationBeforeTheBox) {
+  struct Case {
+    bool retry;
+    const char* boxLine;
+  } cases[] = {{true, "box \"Setup\" 0x2015 \"r\""}, {false, "box \"Setup\" 0x2010 \"e\""}};
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    size_t before = w16::TranscriptLines().size();
+    if (cases[i].retry)
+      AskRetry("r");
+    else
+      ShowError("e");
+    std::vector<std::string> lines = w16::TranscriptLines();
+    ASSERT_GE(lines.size(), before + 2) << "row " << i;
+    EXPECT_EQ(lines[before], "beep 0x0030") << "row " << i;
+    EXPECT_EQ(lines[before + 1], cases[i].boxLine) << "row " << i;
+  }
+}
+
 TEST_F(PromptTest, ShowErrorGivesTheBoxResult) {
   answer = IDOK;
   EXPECT_EQ(ShowError("An error (#%u) has occurred.", 21), IDOK);
@@ -86,8 +105,10 @@ TEST_F(PromptTest, BoxesBelongToTheFrameWindowWhileThereIsOne) {
 TEST_F(PromptTest, ARejectedFormatShowsNothing) {
   answer = IDRETRY;
   EXPECT_EQ(AskRetry("bad %q", 1), 0);
+  size_t before = w16::TranscriptLines().size();
   EXPECT_EQ(ShowError("bad %q", 1), 0);
   EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w16::TranscriptLines().size(), before);  // no beep either
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// setup_start_test.cpp - the setup program's start and end, run for real on
+// a temporary machine: the two refusals, the options seen through the log,
+// a package that cannot be opened, and crash mode.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kFatal3[] =
+    "An error (#3) has occurred, and Setup is unable to continue.\\n\\n"
+    "This problem could be caused by a corrupted copy of the Setup program or by a bad disk.  "
+    "It might be helpful to reset your system and try again.  If the problem persists, please "
+    "contact Zubanet Customer Relations at 1-800-555-0100 for assistance.";
+
+// One run of build/bin/setup on the machine.
+struct Run {
+  int status = -1;        // exit status, or 128 + signal
+  std::string stderrText;
+  std::vector<std::string> transcript;
+};
+
+class SetupStart : public ::testing::Test {
+ protected:
+  explicit SetupStart(const zubtest::MachineOptions& options = {}) : machine(options) {}
+
+  std::string Path(const std::string& name) const { return machine.folder() + "/" + name; }
+
+  // A running setup: started with ARGS and the script text; stdin is a pipe
+  // that stays open until Finish.
+  pid_t Start(const std::vector<std::string>& args, const std::string& script,
+              const std::string& tag) {
+    std::string scriptFile = Path(tag + ".script");
+    machine.writeFile(scriptFile, script);
+    std::vector<std::string> env = {
+        "W16_MACHINE=" + machine.folder(), "W16_DISPLAY=headless", "W16_SCRIPT=" + scriptFile,
+        "W16_TRANSCRIPT=" + Path(tag + ".transcript"),
+    };
+    for (char** e = environ; *e; e++) {
+      std::string v = *e;
+      if (v.rfind("W16_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+    }
+    std::string program = std::string(ZUB_BIN_DIR) + "/setup";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int err = open(Path(tag + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(&e[0]);
+      envp.push_back(nullptr);
+      chdir(machine.hostC("C:\\").c_str());
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  Run Finish(pid_t pid, const std::string& tag) {
+    Run run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.stderrText = machine.readFile(Path(tag + ".stderr"));
+    std::istringstream lines(machine.readFile(Path(tag + ".transcript")));
+    for (std::string line; std::getline(lines, line);) run.transcript.push_back(line);
+    return run;
+  }
+
+  Run RunSetup(const std::vector<std::string>& args, const std::string& script) {
+    return Finish(Start(args, script, "run"), "run");
+  }
+
+  std::string RootLog() const { return machine.readFile(machine.hostC("C:\\update.log")); }
+  bool RootLogExists() const { return fs::exists(machine.hostC("C:\\update.log")); }
+
+  // No update.log anywhere on drive C.
+  bool NoLogAnywhere() const {
+    for (auto& entry : fs::recursive_directory_iterator(machine.hostC("C:\\")))
+      if (strcasecmp(entry.path().filename().c_str(), "update.log") == 0) return false;
+    return true;
+  }
+
+  static bool Has(const Run& run, const std::string& line) {
+    for (const std::string& l : run.transcript)
+      if (l == line) return true;
+    return false;
+  }
+
+  zubtest::TempMachine machine;
+};
+
+TEST_F(SetupStart, APackageThatCannotBeOpenedIsFatalError3) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  Run run = RunSetup({"-M", "-X", "missing.zub"},
+                     "expect box \"An error (#3) has occurred\"\nclick \"OK\"\n");
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  std::string log = RootLog();
+  EXPECT_EQ(log.find("Opt: Skip modem\r\nOpt: Install file = missing.zub\r\n"), 0u) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\nPeak handles = [0-9]+\r\nFatal error #3\r\n$")))
+      << log;
+  EXPECT_TRUE(Has(run, std::string("box \"Setup\" 0x2010 \"") + kFatal3 + "\"")) << run.stderrText;
+}
+
+TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  struct Case {
+    std::vector<std::string> args;
+    std::string head;  // the log's first lines
+  } cases[] = {
+      {{"-X", "a.zub", "-C"}, "Opt: Install file = a.zub -C\r\nPeak handles = "},
+      {{"/m", "/c", "-Xignored", "-x", "b.zub"},
+       "Opt: Crash mode\r\nOpt: Skip modem\r\nOpt: Install file = b.zub\r\nPeak handles = "},
+      {{"-Q", "-M", "-X", "c.zub"}, "Opt: Skip modem\r\nOpt: Install file = c.zub\r\n"},
+      {{"-C\t-M", "-X", "d.zub"}, "Opt: Crash mode\r\nOpt: Install file = d.zub\r\n"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    fs::remove(machine.hostC("C:\\update.log"));
+    Run run = RunSetup(cases[i].args, "click \"OK\"\n");
+    EXPECT_EQ(run.status, 1) << "row " << i << ": " << run.stderrText;
+    EXPECT_EQ(RootLog().find(cases[i].head), 0u) << "row " << i << ": " << RootLog();
+  }
+}
+
+TEST_F(SetupStart, CrashModeHasEveryLineOnDiskBeforeTheEnd) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  machine.writeFile(machine.hostC("C:\\update.log"), "an older run\r\n");
+  // The script's 'when' waits for a text that never shows, so the program
+  // sits in the fatal box until it gives up; by then the log is complete.
+  pid_t pid = Start({"-C", "-X", "missing.zub"}, "expect box \"An error (#3)\"\nclick \"OK\"\n",
+                    "crash");
+  Run run = Finish(pid, "crash");
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_TRUE(std::regex_match(RootLog(),
+                               std::regex("Opt: Crash mode\r\nOpt: Install file = missing.zub\r\n"
+                                          "Peak handles = [0-9]+\r\nFatal error #3\r\n")))
+      << RootLog();
+}
+
+TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  // The built program carries the marker once, with a zero offset.
+  std::ifstream in(std::string(ZUB_BIN_DIR) + "/setup", std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string marker("_VezoZ_\0\0\0\0\0", 12);
+  size_t at = image.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(image.find(std::string("_VezoZ_\0", 8), at + 1), std::string::npos);
+  EXPECT_EQ(image.substr(at + 12, 20), std::string(20, '\0'));
+
+  Run run = RunSetup({}, "expect box \"An error (#1) has occurred\"\nclick \"OK\"\n");
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_TRUE(std::regex_match(RootLog(), std::regex("Peak handles = [0-9]+\r\nFatal error #1\r\n")))
+      << RootLog();
+}
+
+TEST_F(SetupStart, AnEmptyPackageRunsToTheEndWithoutALog) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'));
+  Run run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_TRUE(NoLogAnywhere());
+}
+
+class ClientRunning : public SetupStart {
+ protected:
+  ClientRunning() : SetupStart(Options()) {}
+  static zubtest::MachineOptions Options() {
+    zubtest::MachineOptions options;
+    options.extraIni = "[modules]\nloaded=VORA.EXE\n";
+    return options;
+  }
+};
+
+TEST_F(ClientRunning, IsRefusedBeforeAnyOptionIsRead) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  Run run = RunSetup({"-C", "-X", "missing.zub"},
+                     "expect box \"Please exit Zubanet\"\nclick \"OK\"\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_TRUE(
+      Has(run, "box \"Setup\" 0x2010 \"Please exit Zubanet before running the Setup program.\""))
+      << run.stderrText;
+  EXPECT_TRUE(NoLogAnywhere());
+}
+
+}  // namespace
