@@ -57,8 +57,8 @@ typedef DWORD Gid;
 
 #define DbTypeClient 0x01000401UL /* file type of the client's main database */
 
-#define IDB_FILE_MAGIC 0x4344     /* "DC" */
-#define IDB_RECORD_MAGIC 0x4552   /* "RE" */
+#define IDB_FILE_MAGIC 0x4344   /* "DC" */
+#define IDB_RECORD_MAGIC 0x4552 /* "RE" */
 #define IDB_FILE_HEADER_SIZE 10
 #define IDB_RECORD_HEADER_SIZE 22
 
@@ -67,30 +67,30 @@ typedef DWORD Gid;
 /* The one byte that scrambled data is XORed with, in every database. */
 #define IDB_SCRAMBLE_MASK 0xA5
 
-#define IDB_KIND_BINARY 0x62      /* 'b' */
-#define IDB_KIND_TEXT 0x74        /* 't' */
-#define IDB_KIND_P 0x70           /* 'p' */
+#define IDB_KIND_BINARY 0x62 /* 'b' */
+#define IDB_KIND_TEXT 0x74   /* 't' */
+#define IDB_KIND_P 0x70      /* 'p' */
 
-#define GID_VERSION 0x14000006UL     /* data byte 1 major, byte 2 minor */
+#define GID_VERSION 0x14000006UL /* data byte 1 major, byte 2 minor */
 #define GID_HEADER_TEXT 0x14000044UL
 #define GID_MARKER_TEXT 0x14000046UL
 
 /* Results of IdbOpen. */
-#define IDB_OPEN_OK 0       /* opened; the handle is set */
-#define IDB_OPEN_BAD 1      /* opened, but the chain of records breaks */
-#define IDB_OPEN_MISSING 2  /* cannot be opened for reading and writing */
+#define IDB_OPEN_OK 0      /* opened; the handle is set */
+#define IDB_OPEN_BAD 1     /* opened, but the chain of records breaks */
+#define IDB_OPEN_MISSING 2 /* cannot be opened for reading and writing */
 
 #pragma pack(push, 1)
 typedef struct IdbFileHeader {
-  WORD magic;   /* IDB_FILE_MAGIC */
-  DWORD type;   /* DbTypeClient, ... */
-  DWORD spare;  /* not interpreted */
+  WORD magic;  /* IDB_FILE_MAGIC */
+  DWORD type;  /* DbTypeClient, ... */
+  DWORD spare; /* not interpreted */
 } IdbFileHeader;
 
 typedef struct IdbRecordHeader {
-  WORD magic;      /* IDB_RECORD_MAGIC */
+  WORD magic; /* IDB_RECORD_MAGIC */
   DWORD gid;
-  WORD length;     /* data bytes behind the header */
+  WORD length; /* data bytes behind the header */
   BYTE kind;
   BYTE flags;      /* IDB_FLAG_* */
   DWORD reserved1; /* 0 */
@@ -115,12 +115,12 @@ typedef struct IdbIndexEntry {
 #define IDB_SLOT_SEGMENT 4096 /* slots per segment block */
 
 typedef struct IdbHandleRec {
-  HFILE file;                      /* open for the handle's whole life */
-  IdbIndexEntry FAR* index;        /* live entries, most recently added first */
-  DWORD count;                     /* entries in the list */
-  char path[PATH_SIZE];            /* as opened; [0] is the drive letter */
+  HFILE file;                                /* open for the handle's whole life */
+  IdbIndexEntry FAR* index;                  /* live entries, most recently added first */
+  DWORD count;                               /* entries in the list */
+  char path[PATH_SIZE];                      /* as opened; [0] is the drive letter */
   IdbIndexEntry FAR* FAR* FAR* slotSegments; /* slotCount / segment size blocks */
-  DWORD slotCount;                 /* slots in the table; 0 or a power of two */
+  DWORD slotCount;                           /* slots in the table; 0 or a power of two */
 } IdbHandleRec;
 
 typedef IdbHandleRec FAR* IdbHandle;

@@ -66,10 +66,10 @@ static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
 
   SlotTableFree(handle);
   handle->slotSegments =
-      (IdbIndexEntry FAR* FAR* FAR*)MemAlloc(segments * sizeof(IdbIndexEntry FAR* FAR*));
+      (IdbIndexEntry FAR * FAR * FAR*)MemAlloc(segments * sizeof(IdbIndexEntry FAR * FAR*));
   for (segment = 0; segment < segments; segment++)
     handle->slotSegments[segment] =
-        (IdbIndexEntry FAR* FAR*)MemAlloc(perSegment * sizeof(IdbIndexEntry FAR*));
+        (IdbIndexEntry FAR * FAR*)MemAlloc(perSegment * sizeof(IdbIndexEntry FAR*));
   handle->slotCount = slotCount;
   for (entry = handle->index; entry != NULL; entry = entry->next) SlotInsert(handle, entry);
 }

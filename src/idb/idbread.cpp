@@ -16,10 +16,10 @@
 #define LFILE_ERROR ((UINT)HFILE_ERROR) /* an _lread error in its UINT result */
 
 /* Module state. Neither IdbOpen nor IdbFindFile is re-entered. */
-static IdbRecordHeader ScanHeader;   /* IdbOpen: the header just read */
-static struct find_t FindRecord;     /* IdbFindFile: the directory search */
-static char FindPattern[PATH_SIZE];  /* IdbFindFile: folder\*.* */
-static IdbScanWatcher ScanWatcher;   /* told of each step of a scan; null for none */
+static IdbRecordHeader ScanHeader;  /* IdbOpen: the header just read */
+static struct find_t FindRecord;    /* IdbFindFile: the directory search */
+static char FindPattern[PATH_SIZE]; /* IdbFindFile: folder\*.* */
+static IdbScanWatcher ScanWatcher;  /* told of each step of a scan; null for none */
 
 void IdbSetScanWatcher(IdbScanWatcher watcher) { ScanWatcher = watcher; }
 
@@ -159,13 +159,9 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
 
 /* IdbOpen: 0 with *HANDLE set; 1 when the records cannot be followed; 2 when
    the file does not open for reading and writing (missing, read-only). */
-WORD IdbOpen(LPCSTR path, IdbHandle FAR* handle) {
-  return IdbOpenMode(path, READ_WRITE, handle);
-}
+WORD IdbOpen(LPCSTR path, IdbHandle FAR* handle) { return IdbOpenMode(path, READ_WRITE, handle); }
 
-WORD IdbOpenReadOnly(LPCSTR path, IdbHandle FAR* handle) {
-  return IdbOpenMode(path, READ, handle);
-}
+WORD IdbOpenReadOnly(LPCSTR path, IdbHandle FAR* handle) { return IdbOpenMode(path, READ, handle); }
 
 /*
  * IdbReadRecord: the live record of GID, plain. Without BUFFER the data comes

@@ -1,0 +1,266 @@
+// idbwrite_test.cpp - the writer: appends, in-place rewrites, superseding,
+// text records, the walk, the disk-space question, and that a write which
+// fails or is cancelled at any point leaves the file as it was before it.
+#include <filesystem>
+
+#include "idb_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace idbtest {
+namespace {
+
+const std::vector<Rec> kBase = {
+    {0x14000006, std::string("\x01\x02\x05\x00", 4)},
+    {0x01000010, "first text", 't'},
+    {0x01000011, std::string(300, 'x'), 'p'},
+};
+
+Records BaseRecords() {
+  Records records;
+  for (const Rec& rec : kBase) records[rec.gid] = rec.data;
+  return records;
+}
+
+BOOL Write(IdbHandle handle, Gid gid, const std::string& data, WORD kind = IDB_KIND_BINARY) {
+  return IdbWriteRecord(handle, gid, data.data(), static_cast<WORD>(data.size()), kind);
+}
+
+TEST_F(IdbTest, ANewGidIsAppended) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const std::string before = FileBytes();
+  EXPECT_EQ(Write(handle_, 0x01000020, "hello", IDB_KIND_P), 1);
+  EXPECT_EQ(IdbRecordCount(handle_), 4u);
+  EXPECT_TRUE(
+      SameBytes(FileBytes(), before + RecordBytes({0x01000020, "hello", 'p'}, before.size())));
+  EXPECT_EQ(WalkOrder(handle_).front(), 0x01000020u);  // new Gids come first
+  Records expected = BaseRecords();
+  expected[0x01000020] = "hello";
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), expected));
+  EXPECT_TRUE(SameRecords(Reopened(), expected));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(IdbTest, TheSameLengthIsRewrittenInPlace) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  std::string expectedBytes = FileBytes();
+  uint32_t at = OffsetOf(kBase, 1);
+  expectedBytes.replace(at, 32, RecordBytes({0x01000010, "FIRST TEXT", 'b'}, at));
+  EXPECT_EQ(Write(handle_, 0x01000010, "FIRST TEXT"), 1);
+  EXPECT_TRUE(SameBytes(FileBytes(), expectedBytes));
+  EXPECT_EQ(IdbRecordCount(handle_), 3u);
+  Records expected = BaseRecords();
+  expected[0x01000010] = "FIRST TEXT";
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), expected));
+  EXPECT_TRUE(SameRecords(Reopened(), expected));
+}
+
+TEST_F(IdbTest, AnotherLengthAppendsAndSupersedesTheOldCopy) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const std::string before = FileBytes();
+  EXPECT_EQ(Write(handle_, 0x01000010, "a longer text now", IDB_KIND_TEXT), 1);
+  std::string after = FileBytes();
+  ASSERT_EQ(after.size(), before.size() + 22 + 17);
+  std::string expected =
+      before + RecordBytes({0x01000010, "a longer text now", 't'}, before.size());
+  expected[OffsetOf(kBase, 1) + 9] = IDB_FLAG_SUPERSEDED;  // the old header's flags
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(IdbRecordCount(handle_), 3u);
+  EXPECT_EQ(IdbFindEntry(handle_, 0x01000010)->header.offset, before.size());
+  Records records = BaseRecords();
+  records[0x01000010] = "a longer text now";
+  EXPECT_TRUE(SameRecords(Reopened(), records));
+  EXPECT_EQ(IdbRecordCount(handle_), 3u);
+}
+
+TEST_F(IdbTest, HeadersCarryKindAndOffsetAndNoFlags) {
+  Put(Database({{1, "abc", 'p', IDB_FLAG_SCRAMBLED}}));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const size_t end = FileBytes().size();
+  EXPECT_EQ(IdbWriteRecord(handle_, 2, NULL, 0, 0), 1);           // a header alone, kind 'b'
+  EXPECT_EQ(Write(handle_, 3, "k", 0x1274), 1);                   // the kind's low byte
+  EXPECT_EQ(IdbWriteText(handle_, GID_HEADER_TEXT, "ZUB26"), 1);  // 5 bytes, kind 't'
+  EXPECT_EQ(Write(handle_, 1, "xyz"), 1);                         // scrambled comes out plain
+  std::string bytes = FileBytes();
+  std::string expected = RecordBytes({1, "xyz", 'b'}, 10) + RecordBytes({2, "", 'b'}, end) +
+                         RecordBytes({3, "k", 't'}, end + 22) +
+                         RecordBytes({GID_HEADER_TEXT, "ZUB26", 't'}, end + 45);
+  EXPECT_EQ(bytes.substr(10), expected);
+  LPSTR text = static_cast<LPSTR>(IdbReadRecord(handle_, GID_HEADER_TEXT, NULL, NULL));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "ZUB26");
+  MemFree(text);
+  EXPECT_TRUE(SameRecords(Reopened(),
+                          (Records{{1, "xyz"}, {2, ""}, {3, "k"}, {GID_HEADER_TEXT, "ZUB26"}})));
+}
+
+TEST_F(IdbTest, RefusedWritesChangeNothing) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const std::string before = FileBytes();
+  EXPECT_EQ(IdbWriteRecord(NULL, 1, "x", 1, 0), 0);
+  EXPECT_EQ(IdbWriteRecord(handle_, 0x01000010, NULL, 10, 0), 0);  // no data for its length
+  EXPECT_TRUE(SameBytes(FileBytes(), before));
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), BaseRecords()));
+  // A file too short for its file header: a record there would never be read.
+  Put("DC\x01", "C:\\IDB\\SHORT.IDX");
+  ASSERT_EQ(Open("C:\\IDB\\SHORT.IDX"), IDB_OPEN_OK);
+  EXPECT_EQ(Write(handle_, 1, "x"), 0);
+  EXPECT_TRUE(SameBytes(FileBytes("C:\\IDB\\SHORT.IDX"), "DC\x01"));
+}
+
+int visits;
+BOOL StopAtOnce(IdbHandle, Gid, WORD) {
+  visits++;
+  return 0;
+}
+
+TEST_F(IdbTest, AVisitorCanStopTheWalk) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  visits = 0;
+  EXPECT_EQ(IdbForEach(handle_, StopAtOnce), 1);
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(IdbForEach(NULL, StopAtOnce), 0);
+}
+
+// ---- A block that takes two writes: a failure between them ----
+
+TEST_F(IdbTest, AWriteCancelledPartWayLeavesTheFileAsItWas) {
+  const std::string big(65535, 'B');
+  Put(Database({{1, "one"}, {2, big}}));
+  struct Case {
+    const char* what;
+    Gid gid;
+    std::string data;
+  } cases[] = {
+      {"append", 3, std::string(65535, 'N')},
+      {"in place", 2, std::string(65535, 'R')},
+      {"append and supersede", 1, std::string(65535, 'S')},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << cases[i].what;
+    const std::string before = FileBytes();
+    ASSERT_TRUE(w16::SetFaultPlan("write:2", nullptr));  // the block's second part
+    boxes_.clear();
+    EXPECT_EQ(Write(handle_, cases[i].gid, cases[i].data), 0) << cases[i].what;
+    w16::SetFaultPlan("", nullptr);
+    EXPECT_EQ(boxes_.size(), 1u) << cases[i].what;
+    EXPECT_TRUE(SameBytes(FileBytes(), before)) << cases[i].what;
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{1, "one"}, {2, big}})))
+        << cases[i].what;
+    EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, big}}))) << cases[i].what;
+  }
+}
+
+TEST_F(IdbTest, AFailedSupersedeMarkTakesTheNewCopyBack) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const std::string before = FileBytes();
+  ASSERT_TRUE(w16::SetFaultPlan("write:2", nullptr));  // 1: the new copy, 2: the mark
+  EXPECT_EQ(Write(handle_, 0x01000010, "a longer text now"), 0);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_TRUE(SameBytes(FileBytes(), before));
+  EXPECT_EQ(IdbFindEntry(handle_, 0x01000010)->header.flags, 0);
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), BaseRecords()));
+  EXPECT_TRUE(SameRecords(Reopened(), BaseRecords()));
+}
+
+// ---- The fault sweep: a Write fault at call 1, 2, 3 ... answered Cancel ----
+
+TEST_F(IdbTest, AWriteFaultAnywhereLosesNoCompletedWrite) {
+  struct Step {
+    Gid gid;
+    std::string data;
+  } steps[] = {
+      {0x01000020, "appended"},                          // a new Gid
+      {0x14000006, std::string("\x01\x5A\x03\x00", 4)},  // in place
+      {0x01000010, "now longer than before"},            // append, then mark the old copy
+      {GID_MARKER_TEXT, "ZUB26 marker"},
+      {0x01000030, std::string(65535, 'H')},  // two writes for one block
+      {0x01000030, std::string(65535, 'I')},  // the same, in place
+      {0x01000011, ""},                       // shorter: a header alone
+  };
+  bool fired = true;
+  for (uint64_t at = 1; fired; at++) {
+    Put(Database(kBase));
+    ASSERT_EQ(Open(), IDB_OPEN_OK);
+    Records model = BaseRecords();
+    ASSERT_TRUE(w16::SetFaultPlan("write:" + std::to_string(at), nullptr));
+    for (const Step& step : steps)
+      if (Write(handle_, step.gid, step.data)) model[step.gid] = step.data;
+    fired = w16::FaultCalls(w16::Fault::Write) >= at;
+    w16::SetFaultPlan("", nullptr);
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), model)) << "fault at write " << at;
+    EXPECT_TRUE(SameRecords(Reopened(), model)) << "fault at write " << at;
+    if (!fired) {
+      EXPECT_EQ(model.size(), BaseRecords().size() + 3) << "the pass without a fault";
+    }
+  }
+}
+
+// ---- The disk-space question, on a drive that has no room ----
+
+class FullDriveTest : public IdbTest {
+ protected:
+  // D: offers 2 KiB in 512-byte clusters; FILLER.DAT takes all but one.
+  FullDriveTest() : IdbTest("[drives]\nD=fixed\n[drive D]\nfree=2048\ncluster=512\n") {
+    fs::create_directories(machine_.folder() + "/drive_d");
+    std::string error;
+    if (!w16::OpenMachine(machine_.folder(), &error)) ADD_FAILURE() << error;
+    w16::ResetLayer();
+  }
+  void SetUp() override {
+    IdbTest::SetUp();
+    Put(Database({{5, "old"}}), "D:\\MAIN.IDX");           // one cluster
+    machine_.writeFile(Filler(), std::string(1024, 'f'));  // two more
+  }
+  std::string Filler() const { return machine_.folder() + "/drive_d/FILLER.DAT"; }
+  std::string Host(const std::string& dos) const {
+    return machine_.folder() + "/drive_d/" + dos.substr(3);
+  }
+  void Put(const std::string& bytes, const std::string& dos) {
+    machine_.writeFile(Host(dos), bytes);
+  }
+};
+
+const char kSpaceText[] =
+    "There is not enough disk space to continue!\n\nPlease delete one or more files from drive "
+    "D: and then select Retry to continue.";
+
+TEST_F(FullDriveTest, CancelAtTheQuestionKeepsTheOldCopyLive) {
+  ASSERT_EQ(IdbOpen("d:\\MAIN.IDX", &handle_), IDB_OPEN_OK);  // a lower-case drive letter
+  const std::string before = machine_.readFile(Host("D:\\MAIN.IDX"));
+  EXPECT_EQ(Write(handle_, 5, "longer than old"), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], kSpaceText);
+  EXPECT_EQ(machine_.readFile(Host("D:\\MAIN.IDX")), before);
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{5, "old"}})));
+  IdbClose(handle_);
+  ASSERT_EQ(IdbOpen("D:\\MAIN.IDX", &handle_), IDB_OPEN_OK);
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{5, "old"}})));
+  // In place needs no room: no question.
+  boxes_.clear();
+  EXPECT_EQ(Write(handle_, 5, "new"), 1);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(FullDriveTest, RetryAfterFreeingSpaceWrites) {
+  ASSERT_EQ(IdbOpen("D:\\MAIN.IDX", &handle_), IDB_OPEN_OK);
+  int asked = 0;
+  onBox_ = [this, &asked] {
+    if (++asked == 2) fs::remove(Filler());  // the first Retry finds the drive still full
+    return IDRETRY;
+  };
+  EXPECT_EQ(Write(handle_, 6, "added"), 1);
+  EXPECT_EQ(asked, 2);
+  IdbClose(handle_);
+  ASSERT_EQ(IdbOpen("D:\\MAIN.IDX", &handle_), IDB_OPEN_OK);
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{5, "old"}, {6, "added"}})));
+}
+
+}  // namespace
+}  // namespace idbtest
