@@ -1,0 +1,270 @@
+// describe.cpp - the reader of the text description of describe.h.
+#include "describe.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace idbtool {
+namespace {
+
+constexpr uint32_t kVersionGid = 0x14000006;
+constexpr size_t kDataMax = 65535;
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits LINE into words and quoted strings (escapes resolved).
+bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+  size_t at = 0;
+  while (at < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[at]))) {
+      at++;
+      continue;
+    }
+    if (line[at] == '#') return true;
+    Token token;
+    if (line[at] != '"') {
+      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at])))
+        token.text += line[at++];
+      tokens->push_back(token);
+      continue;
+    }
+    token.quoted = true;
+    at++;
+    for (;;) {
+      if (at >= line.size()) {
+        *error = "a quoted text is not closed";
+        return false;
+      }
+      char c = line[at++];
+      if (c == '"') break;
+      if (c != '\\') {
+        token.text += c;
+        continue;
+      }
+      if (at >= line.size()) {
+        *error = "a backslash ends the line";
+        return false;
+      }
+      char e = line[at++];
+      switch (e) {
+        case 'n':
+          token.text += '\n';
+          break;
+        case 'r':
+          token.text += '\r';
+          break;
+        case 't':
+          token.text += '\t';
+          break;
+        case '0':
+          token.text += '\0';
+          break;
+        case '\\':
+          token.text += '\\';
+          break;
+        case '"':
+          token.text += '"';
+          break;
+        case 'x': {
+          int high = at < line.size() ? HexDigit(line[at]) : -1;
+          int low = at + 1 < line.size() ? HexDigit(line[at + 1]) : -1;
+          if (high < 0 || low < 0) {
+            *error = "\\x needs two hexadecimal digits";
+            return false;
+          }
+          token.text += static_cast<char>(high * 16 + low);
+          at += 2;
+          break;
+        }
+        default:
+          *error = std::string("unknown escape \\") + e;
+          return false;
+      }
+    }
+    tokens->push_back(token);
+  }
+  return true;
+}
+
+bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* data,
+                   std::string* error) {
+  for (size_t i = from; i < tokens.size(); i++) {
+    const std::string& word = tokens[i].text;
+    if (tokens[i].quoted || word.size() % 2 != 0) {
+      *error = "'" + word + "' is not hexadecimal bytes (two digits each)";
+      return false;
+    }
+    for (size_t at = 0; at < word.size(); at += 2) {
+      int high = HexDigit(word[at]);
+      int low = HexDigit(word[at + 1]);
+      if (high < 0 || low < 0) {
+        *error = "'" + word + "' is not hexadecimal bytes (two digits each)";
+        return false;
+      }
+      *data += static_cast<char>(high * 16 + low);
+    }
+  }
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *data = bytes.str();
+  return true;
+}
+
+bool ParseVersion(const std::vector<Token>& tokens, RecordSpec* record, std::string* error) {
+  if (tokens.size() != 2) {
+    *error = "version takes one MAJOR.MINOR";
+    return false;
+  }
+  const std::string& text = tokens[1].text;
+  size_t dot = text.find('.');
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  if (dot == std::string::npos || !ParseNumber(text.substr(0, dot), &major) ||
+      !ParseNumber(text.substr(dot + 1), &minor) || major > 255 || minor > 255) {
+    *error = "'" + text + "' is not MAJOR.MINOR with each part 0..255";
+    return false;
+  }
+  record->gid = kVersionGid;
+  record->kind = 'b';
+  record->data = std::string(1, '\0') + static_cast<char>(major) + static_cast<char>(minor) + '\0';
+  return true;
+}
+
+bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, RecordSpec* record,
+                 std::string* error) {
+  if (tokens.size() < 3) {
+    *error = "expected GID KIND then text, hex, file or empty";
+    return false;
+  }
+  if (!ParseNumber(tokens[0].text, &record->gid)) {
+    *error = "'" + tokens[0].text + "' is not a Gid (decimal or 0x hexadecimal)";
+    return false;
+  }
+  if (!ParseKind(tokens[1].text, &record->kind)) {
+    *error = "'" + tokens[1].text + "' is not a kind (one character, or a number 1..255)";
+    return false;
+  }
+  const std::string& form = tokens[2].text;
+  if (form == "text") {
+    if (tokens.size() != 4 || !tokens[3].quoted) {
+      *error = "text takes one quoted text";
+      return false;
+    }
+    record->data = tokens[3].text;
+  } else if (form == "hex") {
+    if (!ParseHexBytes(tokens, 3, &record->data, error)) return false;
+  } else if (form == "file") {
+    if (tokens.size() != 4) {
+      *error = "file takes one path";
+      return false;
+    }
+    std::string path = tokens[3].text;
+    if (!path.empty() && path[0] != '/' && !baseDir.empty()) path = baseDir + "/" + path;
+    if (!ReadHostFile(path, &record->data, error)) return false;
+  } else if (form == "empty") {
+    if (tokens.size() != 3) {
+      *error = "empty takes nothing more";
+      return false;
+    }
+  } else {
+    *error = "'" + form + "' is not text, hex, file or empty";
+    return false;
+  }
+  if (record->data.size() > kDataMax) {
+    *error = "the data has " + std::to_string(record->data.size()) +
+             " bytes; a record holds at most 65535";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumber(const std::string& text, uint32_t* value) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = text.c_str() + (hex ? 2 : 0);
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long parsed = std::strtoull(digits, &end, hex ? 16 : 10);
+  if (errno != 0 || *end != 0 || end == digits || parsed > 0xFFFFFFFFULL) return false;
+  if (!std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;  // no sign or blank
+  *value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+bool ParseKind(const std::string& text, uint8_t* kind) {
+  if (text.size() == 1) {
+    *kind = static_cast<uint8_t>(text[0]);
+    return true;
+  }
+  uint32_t number = 0;
+  if (!ParseNumber(text, &number) || number == 0 || number > 255) return false;
+  *kind = static_cast<uint8_t>(number);
+  return true;
+}
+
+bool ParseDescription(const std::string& text, const std::string& baseDir,
+                      std::vector<RecordSpec>* records, std::string* error) {
+  std::map<uint32_t, int> seen;  // Gid -> line
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    number++;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<Token> tokens;
+    std::string why;
+    if (!Tokenize(line, &tokens, &why)) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    if (tokens.empty()) continue;
+    RecordSpec record;
+    record.line = number;
+    bool ok = !tokens[0].quoted && tokens[0].text == "version"
+                  ? ParseVersion(tokens, &record, &why)
+                  : ParseRecord(tokens, baseDir, &record, &why);
+    if (!ok) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    auto earlier = seen.find(record.gid);
+    if (earlier != seen.end()) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", record.gid);
+      *error = "line " + std::to_string(number) + ": Gid " + hex + " was given on line " +
+               std::to_string(earlier->second) + " already";
+      return false;
+    }
+    seen[record.gid] = number;
+    records->push_back(record);
+  }
+  return true;
+}
+
+}  // namespace idbtool

@@ -1,0 +1,294 @@
+// main.cpp - idbtool: dump, check, read, write and create the client's record
+// databases with the program's own reader and writer, through the layer.
+//
+// The commands and the description format are in usage() below and in
+// README.md. Every question the program's code would ask (a full disk) is
+// printed and answered Cancel, so a command never waits for a person.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "describe.h"
+#include "idb/idb.h"
+#include "mem/mem.h"
+#include "scan.h"
+#include "session.h"
+#include "w16/layer.h"
+
+namespace fs = std::filesystem;
+using idbtool::Session;
+
+namespace {
+
+const char kUsage[] =
+    "usage: idbtool COMMAND FILE ...\n"
+    "\n"
+    "Dumps, checks, reads, writes and creates the client's record databases\n"
+    "(IDB\\MAIN.IDX, IDB\\MERGE.DB) with the update program's own reader and writer.\n"
+    "\n"
+    "  idbtool dump FILE [--headers]     every record header with its state, every\n"
+    "                                    resync, and the data as text or hex\n"
+    "  idbtool check FILE                whether the program opens it: exit 0, else\n"
+    "                                    the open status (1 records broken, 2 no access)\n"
+    "  idbtool get FILE GID              the record's data to standard output\n"
+    "  idbtool put FILE GID [--kind K] (--text TEXT | --file PATH)\n"
+    "                                    writes the record as the update program does\n"
+    "  idbtool make FILE [--type T] DESCRIPTION\n"
+    "                                    a new database from a text description\n"
+    "                                    (DESCRIPTION '-' reads standard input)\n"
+    "\n"
+    "FILE is a host path, or a DOS path such as C:\\ZUB25\\IDB\\MAIN.IDX on the machine\n"
+    "named by --machine DIR or W16_MACHINE. GID and T are decimal or 0x hexadecimal;\n"
+    "T defaults to 0x01000401, the client's main database. K is one character (b, t,\n"
+    "p) or a number 1..255; put writes kind t for --text and b for --file by default.\n"
+    "\n"
+    "A description holds one record a line; '#' starts a comment:\n"
+    "  version MAJOR.MINOR        record 0x14000006, kind b: bytes 00 MAJOR MINOR 00\n"
+    "  GID KIND text \"TEXT\"       escapes \\n \\r \\t \\0 \\\\ \\\" \\xHH\n"
+    "  GID KIND hex 01 02 0A      bytes in hexadecimal\n"
+    "  GID KIND file PATH         the bytes of a host file (relative to the description)\n"
+    "  GID KIND empty             a record of length 0\n"
+    "\n"
+    "Exit status: 0 on success, 1 for bad input or a failed command (check: 1 or 2).\n";
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::string machine;
+  std::string kind;
+  std::string text;
+  std::string file;
+  std::string type;
+  bool hasText = false;
+  bool hasFile = false;
+  bool headersOnly = false;
+  bool help = false;
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "idbtool: " << message << "\n";
+  return 1;
+}
+
+std::string OneLine(const char* text) {
+  std::string line;
+  for (const char* c = text; *c != 0; c++) {
+    if (*c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += *c;
+    }
+  }
+  return line;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) {
+  for (int i = 1; i < argc; i++) {
+    std::string word = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) {
+        *error = word + " needs a value";
+        return false;
+      }
+      *into = argv[++i];
+      return true;
+    };
+    if (word == "--help" || word == "-h") {
+      args->help = true;
+    } else if (word == "--machine") {
+      if (!value(&args->machine)) return false;
+    } else if (word == "--kind") {
+      if (!value(&args->kind)) return false;
+    } else if (word == "--text") {
+      if (!value(&args->text)) return false;
+      args->hasText = true;
+    } else if (word == "--file") {
+      if (!value(&args->file)) return false;
+      args->hasFile = true;
+    } else if (word == "--type") {
+      if (!value(&args->type)) return false;
+    } else if (word == "--headers") {
+      args->headersOnly = true;
+    } else if (word.size() > 1 && word[0] == '-' && word != "-") {
+      *error = "unknown option " + word + " (see idbtool --help)";
+      return false;
+    } else {
+      args->positional.push_back(word);
+    }
+  }
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::string* data, std::string* error) {
+  std::ostringstream bytes;
+  if (path == "-") {
+    bytes << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      *error = "cannot read " + path;
+      return false;
+    }
+    bytes << in.rdbuf();
+  }
+  *data = bytes.str();
+  return true;
+}
+
+std::string GidText(uint32_t gid) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%u (0x%08X)", gid, gid);
+  return text;
+}
+
+int OpenFailure(const Session& session, WORD status) {
+  return Fail(session.dosPath() + ": does not open (IdbOpen " + std::to_string(status) +
+              "); see idbtool check");
+}
+
+int Get(const Session& session, uint32_t gid) {
+  IdbHandle handle = nullptr;
+  WORD status = IdbOpenReadOnly(session.dosPath().c_str(), &handle);
+  if (status != IDB_OPEN_OK) return OpenFailure(session, status);
+  WORD length = 0;
+  LPVOID data = IdbReadRecord(handle, gid, NULL, &length);
+  IdbClose(handle);
+  if (data == nullptr) return Fail(session.dosPath() + ": no readable live record " + GidText(gid));
+  bool written = std::fwrite(data, 1, length, stdout) == length && std::fflush(stdout) == 0;
+  MemFree(data);
+  return written ? 0 : Fail("cannot write to standard output");
+}
+
+int Put(const Session& session, uint32_t gid, uint8_t kind, const std::string& data) {
+  IdbHandle handle = nullptr;
+  WORD status = IdbOpen(session.dosPath().c_str(), &handle);
+  if (status != IDB_OPEN_OK) return OpenFailure(session, status);
+  BOOL written = IdbWriteRecord(handle, gid, data.data(), static_cast<WORD>(data.size()), kind);
+  IdbClose(handle);
+  if (!written) return Fail(session.dosPath() + ": record " + GidText(gid) + " was not written");
+  std::cout << session.dosPath() << ": wrote " << GidText(gid) << ", " << data.size()
+            << " bytes, kind " << static_cast<char>(kind) << "\n";
+  return 0;
+}
+
+// make: the file header and then every record through the program's writer,
+// into IDBTOOL.TMP beside FILE, which then takes FILE's place at once; a
+// failure on the way leaves FILE as it was.
+int Make(const Session& session, uint32_t type, const std::vector<idbtool::RecordSpec>& records) {
+  const std::string temporary = session.Sibling("IDBTOOL.TMP");
+  std::string temporaryHost;
+  if (w16::DosToHost(temporary, &temporaryHost) != 0)
+    return Fail(session.dosPath() + ": its directory does not exist");
+  HFILE file = _lcreat(temporary.c_str(), 0);
+  if (file == HFILE_ERROR) return Fail("cannot create " + temporary);
+  IdbFileHeader header{IDB_FILE_MAGIC, type, 0};
+  bool ok = _lwrite(file, &header, IDB_FILE_HEADER_SIZE) == IDB_FILE_HEADER_SIZE;
+  ok = _lclose(file) != HFILE_ERROR && ok;
+  IdbHandle handle = nullptr;
+  std::string failure = "cannot write the file header";
+  if (ok && IdbOpen(temporary.c_str(), &handle) != IDB_OPEN_OK) {
+    ok = false;
+    failure = "cannot open what was written";
+  }
+  for (size_t i = 0; ok && i < records.size(); i++) {
+    const idbtool::RecordSpec& record = records[i];
+    if (!IdbWriteRecord(handle, record.gid, record.data.data(),
+                        static_cast<WORD>(record.data.size()), record.kind)) {
+      ok = false;
+      failure = "record " + GidText(record.gid) + " of line " + std::to_string(record.line) +
+                " was not written";
+    }
+  }
+  IdbClose(handle);
+  std::error_code ec;
+  if (ok) fs::rename(temporaryHost, session.hostPath(), ec);
+  if (!ok || ec) {
+    fs::remove(temporaryHost, ec);
+    return Fail(session.dosPath() + ": " + (ok ? "cannot replace the file" : failure));
+  }
+  char typeText[16];
+  std::snprintf(typeText, sizeof typeText, "0x%08X", type);
+  std::cout << session.dosPath() << ": " << records.size() << " records, type " << typeText << "\n";
+  return 0;
+}
+
+int Run(const Arguments& args) {
+  const std::vector<std::string>& pos = args.positional;
+  if (pos.empty()) return Fail("no command (see idbtool --help)");
+  const std::string& command = pos[0];
+  size_t wanted = command == "dump" || command == "check"                     ? 2
+                  : command == "get" || command == "put" || command == "make" ? 3
+                                                                              : 0;
+  if (wanted == 0) return Fail("unknown command '" + command + "' (see idbtool --help)");
+  if (pos.size() != wanted)
+    return Fail(command + " takes " + std::to_string(wanted - 1) + " argument" +
+                (wanted == 2 ? "" : "s") + " (see idbtool --help)");
+  if (args.headersOnly && command != "dump") return Fail("--headers belongs to dump");
+  if (command != "put" && (args.hasText || args.hasFile || !args.kind.empty()))
+    return Fail("--kind, --text and --file belong to put");
+  if (command != "make" && !args.type.empty()) return Fail("--type belongs to make");
+
+  uint32_t gid = 0;
+  uint8_t kind = 0;
+  std::string data;
+  std::string error;
+  uint32_t type = DbTypeClient;
+  std::vector<idbtool::RecordSpec> records;
+  if (command == "get" || command == "put") {
+    if (!idbtool::ParseNumber(pos[2], &gid))
+      return Fail("'" + pos[2] + "' is not a Gid (decimal or 0x hexadecimal)");
+  }
+  if (command == "put") {
+    if (args.hasText == args.hasFile) return Fail("put needs one of --text and --file");
+    kind = args.hasText ? IDB_KIND_TEXT : IDB_KIND_BINARY;
+    if (!args.kind.empty() && !idbtool::ParseKind(args.kind, &kind))
+      return Fail("'" + args.kind + "' is not a kind (one character, or a number 1..255)");
+    if (args.hasText) {
+      data = args.text;
+    } else if (!ReadAll(args.file, &data, &error)) {
+      return Fail(error);
+    }
+    if (data.size() > 0xFFFF)
+      return Fail("the data has " + std::to_string(data.size()) +
+                  " bytes; a record holds at most 65535");
+  }
+  if (command == "make") {
+    if (!args.type.empty() && !idbtool::ParseNumber(args.type, &type))
+      return Fail("'" + args.type + "' is not a type (decimal or 0x hexadecimal)");
+    std::string description;
+    if (!ReadAll(pos[2], &description, &error)) return Fail(error);
+    std::string baseDir = pos[2] == "-" ? "" : fs::path(pos[2]).parent_path().string();
+    if (!idbtool::ParseDescription(description, baseDir, &records, &error))
+      return Fail(pos[2] + ": " + error);
+  }
+
+  Session session;
+  if (!session.Open(pos[1], args.machine, &error)) return Fail(error);
+  if (command == "dump") return idbtool::Dump(session, args.headersOnly, std::cout, std::cerr);
+  if (command == "check") return idbtool::Check(session, std::cout);
+  if (command == "get") return Get(session, gid);
+  if (command == "put") return Put(session, gid, kind, data);
+  return Make(session, type, records);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  std::string error;
+  if (!ParseArguments(argc, argv, &args, &error)) return Fail(error);
+  if (args.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  w16::SetMessageBoxHook([](HWND, const char* text, const char*, UINT) {
+    std::cerr << "idbtool: " << OneLine(text) << "\n";
+    return IDCANCEL;
+  });
+  int status = Run(args);
+  MemReleaseAll();
+  return status;
+}
