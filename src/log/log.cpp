@@ -2,8 +2,8 @@
  * log.cpp - the run log: LogPrint and LogFinish.
  *
  * Rests on wvsprintf for the text, MemAlloc/MemFree for the held lines, the
- * platform's file calls (_lcreat, _lopen, _llseek, _lwrite, _lclose) and
- * _dos_getfileattr to see whether DestDir exists.
+ * platform's file calls (_lcreat, _lopen, _llseek, _lwrite, _lclose),
+ * _dos_getfileattr to see whether DestDir exists and DestPath for the join.
  *
  * One call is one line: the formatted text with every control byte and every
  * byte from 0x7F up escaped (\n, \r, else \ddd in decimal), then CR LF. In
@@ -24,6 +24,7 @@
 
 #include "app/globals.h"
 #include "mem/mem.h"
+#include "package/package.h"
 
 #define LOG_LINE_SIZE 512      /* line buffer: 511 characters and a zero */
 #define LOG_FORMAT_SIZE 1025   /* the formatter's bound: 1024 characters and a zero */
@@ -157,12 +158,15 @@ static BOOL ChooseLogFile(LPSTR path) {
     return 1;
   }
   if (DestDir[0] == 0 || _dos_getfileattr(DestDir, &attributes) != 0) return 0;
-  wsprintf(path, "%s\\%s", (LPCSTR)DestDir, (LPCSTR)LOG_FILE_NAME);
+  /* A join too long for a path would make DestPath record a fatal error
+     after the run has been reported: such a DestDir gets no log. */
+  if (lstrlen(DestDir) + 1 + lstrlen(LOG_FILE_NAME) > PATH_SIZE - 1) return 0;
+  DestPath(path, LOG_FILE_NAME);
   return 1;
 }
 
 void LogFinish(void) {
-  char path[PATH_SIZE + sizeof(LOG_FILE_NAME) + 1];
+  char path[PATH_SIZE];
   HFILE file;
 
   if (CrashLogFile != HFILE_ERROR) {

@@ -125,7 +125,7 @@ TEST_F(LogTest, ALineThatEndsExactlyAtTheLimitIsKept) {
   LogPrint("");                                                // 64000
   std::string held = FinishFatal();
   EXPECT_EQ(held.size(), 64000u);
-  EXPECT_EQ(held.substr(held.size() - 5), "yy\r\n\r\n");
+  EXPECT_EQ(held.substr(held.size() - 6), "yy\r\n\r\n");
 }
 
 TEST_F(LogTest, LoggingGoesOnAfterThePoolsAreReleased) {
@@ -167,6 +167,18 @@ TEST_F(LogTest, LogFinishChoosesTheFile) {
       EXPECT_EQ(machine.readFile(machine.hostC("C:\\ZUB25\\update.log")), line) << "row " << i;
     if (cases[i].inRoot) EXPECT_EQ(CrashFile(), line) << "row " << i;
   }
+}
+
+TEST_F(LogTest, ADestDirTooLongForTheLogNameGetsNoLogAndNoFatalError) {
+  std::string dir = "C:";
+  for (int i = 0; i < 15; i++) dir += "\\AAAAAAAA";  // 137 characters
+  fs::create_directories(machine.hostC(dir));
+  lstrcpy(DestDir, dir.c_str());
+  LogPrint("line");
+  LogFinish();
+  EXPECT_EQ(FatalError, 0);
+  EXPECT_FALSE(fs::exists(machine.hostC(dir + "\\update.log")));
+  EXPECT_FALSE(CrashFileExists());
 }
 
 TEST_F(LogTest, WithoutAnyLineLogFinishWritesNothing) {

@@ -157,9 +157,15 @@ TEST_F(MemTest, ReleaseAllGivesThePeakAndLeavesLargeBlocks) {
 }
 
 TEST_F(MemTest, RetryAfterTheMemoryPromptGivesTheBlock) {
+  // The allocation fails, and fails again at the first retry: two prompts.
   std::string error;
-  ASSERT_TRUE(w16::SetFaultPlan("alloc:1,alloc:2", &error)) << error;
-  answer = IDRETRY;
+  ASSERT_TRUE(w16::SetFaultPlan("alloc:1", &error)) << error;
+  w16::SetMessageBoxHook([this](HWND, const char* text, const char*, UINT style) {
+    boxes.push_back({text, style});
+    std::string ignored;
+    if (boxes.size() == 1) w16::SetFaultPlan("alloc:1", &ignored);
+    return IDRETRY;
+  });
   LPVOID block = MemAlloc(200);
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(IsZero(block, 200));
