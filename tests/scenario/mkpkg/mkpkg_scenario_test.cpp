@@ -1,0 +1,219 @@
+// mkpkg_scenario_test.cpp - the package tool as its users run it: building
+// the demo package, listing and verifying it, refusing bad manifests with
+// one line and no output, and setup reading what it built, appended to
+// itself and through -X.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Bin(const std::string& name) { return std::string(ZUB_BIN_DIR) + "/" + name; }
+
+class MkpkgScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = machine_.hostC("WORK");
+    fs::create_directories(work_);
+  }
+
+  Result Exec(const std::string& command, const std::string& environment = "") {
+    Result run;
+    std::string line = "cd '" + work_ + "' && " + environment + " " + command + " >'" + work_ +
+                       "/.out' 2>'" + work_ + "/.err'";
+    int status = std::system(line.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = Slurp(work_ + "/.out");
+    run.err = Slurp(work_ + "/.err");
+    return run;
+  }
+
+  // The demo package's folder, copied into the work folder, with its merge
+  // database made by idbtool.
+  void CopyDemo() {
+    fs::copy(std::string(ZUB_SOURCE_DIR) + "/demo/package", work_ + "/demo",
+             fs::copy_options::recursive);
+    if (!fs::exists(Bin("idbtool"))) GTEST_SKIP() << "idbtool is not built";
+    Result made = Exec("'" + Bin("idbtool") + "' make demo/files/MERGE.DB demo/merge.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+
+  zubtest::TempMachine machine_;
+  std::string work_;
+};
+
+TEST_F(MkpkgScenario, BuildsListsAndVerifiesTheDemoPackage) {
+  CopyDemo();
+  if (IsSkipped()) return;
+  Result built = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o demo.zub --package-only");
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_TRUE(built.err.empty()) << built.err;
+
+  Result listed = Exec("'" + Bin("mkpkg") + "' list demo.zub");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  for (const char* expected :
+       {"package file", "\"Zubanet 2.6 Update\"", "2.6 (0x0602)", "2.5 (0x0502)", "90.3 (0x035A)",
+        "TOOL\\*.INI (preserve)", "TOOL\\X.OLD -> TOOL\\X.BAK", "files           5", "unzip.dll",
+        "(the decompressor library", "system\\ole2.dll", "OLE2.DLL", "TOOL\\X.DAT", "X.DAT",
+        "IDB\\MERGE.DB", "MERGE.DB", "deflated"})
+    EXPECT_NE(listed.out.find(expected), std::string::npos) << expected << "\n" << listed.out;
+
+  Result verified = Exec("'" + Bin("mkpkg") + "' verify demo.zub");
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+  EXPECT_NE(verified.out.find("all 5 files verified"), std::string::npos) << verified.out;
+  Result own = Exec("'" + Bin("mkpkg") + "' verify demo.zub --use-package-unzip");
+  EXPECT_EQ(own.status, 0) << own.out << own.err;
+}
+
+TEST_F(MkpkgScenario, AppendsToSetupAndReplacesAnEarlierPackage) {
+  if (!fs::exists(Bin("setup"))) GTEST_SKIP() << "setup is not built";
+  CopyDemo();
+  if (IsSkipped()) return;
+  Result built = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o SETUP1");
+  ASSERT_EQ(built.status, 0) << built.err;
+  Result listed = Exec("'" + Bin("mkpkg") + "' list SETUP1");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("package at " + std::to_string(fs::file_size(Bin("setup")))),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("marker text \"DEMO 2.6\""), std::string::npos) << listed.out;
+  EXPECT_EQ(Exec("'" + Bin("mkpkg") + "' verify SETUP1").status, 0);
+
+  // Building from a setup program that carries a package replaces it.
+  Result again = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o SETUP2 --setup SETUP1");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Slurp(work_ + "/SETUP1"), Slurp(work_ + "/SETUP2"));
+}
+
+TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
+  std::ofstream(work_ + "/A.TXT") << "data";
+  std::ofstream(work_ + "/B.TXT") << "more";
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -X TWO.ZIP A.TXT B.TXT").c_str()), 0);
+  struct Row {
+    std::string manifest;
+    int line;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"title = ok\ncolour = blue\n", 2, "unknown key"},
+      {"title = " + std::string(64, 'T') + "\n", 1, "at most 63"},
+      {"welcome = " + std::string(300, 'w') + "\nwelcome += " + std::string(212, 'w') + "\n", 2,
+       "at most 511"},
+      {"record = a\\qb\n", 1, "unknown escape"},
+      {"version = 2.x\n", 1, "version"},
+      {"file ..\\X.DAT = A.TXT\n", 1, "'..'"},
+      {"file C:\\X.DAT = A.TXT\n", 1, "drive"},
+      {"file " + std::string(140, 'n') + " = A.TXT\n", 1, "at most 139"},
+      {"\n\nfile X.DAT = MISSING.TXT\n", 3, "no such file"},
+      {"file X.DAT = A.TXT\nfile x.dat = B.TXT\n", 2, "already has"},
+      {"zip A.TXT = TWO.ZIP\n", 1, "holds 2 members"},
+      {"zip A.TXT = A.TXT\n", 1, "not a ZIP archive"},
+      {"file unzip.dll = A.TXT\n", 1, "unzip ="},
+      {"dir = " + std::string(128, 'd') + "\n", 1, "at most 127"},
+      {"rename = OLD.DAT\n", 1, "FIRST -> SECOND"},
+      {std::string("accept = 2.5\n") +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 64; ++i) lines += "accept = 2.5\n";
+             return lines;
+           }(),
+       65, "more than 64"},
+  };
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    std::ofstream(work_ + "/M") << rows[row].manifest;
+    Result run = Exec("'" + Bin("mkpkg") + "' build M -o OUT --package-only");
+    EXPECT_NE(run.status, 0) << "row " << row;
+    EXPECT_EQ(run.err.rfind("mkpkg: M:" + std::to_string(rows[row].line) + ": ", 0), 0u)
+        << "row " << row << ": " << run.err;
+    EXPECT_NE(run.err.find(rows[row].says), std::string::npos) << "row " << row << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "row " << row;
+    EXPECT_FALSE(fs::exists(work_ + "/OUT")) << "row " << row;
+    for (const auto& item : fs::directory_iterator(work_))
+      EXPECT_NE(item.path().filename().string().rfind(".OUT", 0), 0u)
+          << "row " << row << ": temporary file left: " << item.path();
+  }
+}
+
+// A damaged package is reported in one line; a changed archive is found.
+TEST_F(MkpkgScenario, ListAndVerifyFindDamage) {
+  std::ofstream(work_ + "/A.TXT") << std::string(5000, 'a');
+  std::ofstream(work_ + "/M") << "title = t\nfile A.TXT = A.TXT\n";
+  ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o P.ZUB --package-only").status, 0);
+  std::string package = Slurp(work_ + "/P.ZUB");
+
+  std::ofstream(work_ + "/CUT.ZUB", std::ios::binary) << package.substr(0, 30);
+  Result cut = Exec("'" + Bin("mkpkg") + "' list CUT.ZUB");
+  EXPECT_NE(cut.status, 0);
+  EXPECT_NE(cut.err.find("damaged package"), std::string::npos) << cut.err;
+  EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1);
+
+  std::string changed = package;
+  size_t local = changed.find("PK\x03\x04");
+  ASSERT_NE(local, std::string::npos);
+  changed[local + 30 + 5 + 4] ^= 0x55;  // inside the deflated data, behind the name
+  std::ofstream(work_ + "/BAD.ZUB", std::ios::binary) << changed;
+  Result bad = Exec("'" + Bin("mkpkg") + "' verify BAD.ZUB");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("FAIL  A.TXT"), std::string::npos) << bad.out;
+
+  Result plain = Exec("'" + Bin("mkpkg") + "' list A.TXT");
+  EXPECT_NE(plain.status, 0);
+  EXPECT_NE(plain.err.find("neither a package"), std::string::npos) << plain.err;
+}
+
+TEST_F(MkpkgScenario, HelpAndUsage) {
+  Result help = Exec("'" + Bin("mkpkg") + "' --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("file NAME = FILE"), std::string::npos);
+  Result none = Exec("'" + Bin("mkpkg") + "' build");
+  EXPECT_NE(none.status, 0);
+  EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1);
+}
+
+// setup reads the package that mkpkg appended to it, and the same package
+// through -X: with no client on the machine its directory dialog shows the
+// package's not-found text.
+TEST_F(MkpkgScenario, SetupReadsThePackageAppendedAndThroughX) {
+  if (!fs::exists(Bin("setup"))) GTEST_SKIP() << "setup is not built";
+  std::ofstream(work_ + "/A.TXT") << "a";
+  std::ofstream(work_ + "/M") << "title = Scenario Update\nnotfound = Scenario text: no client "
+                                 "here.\nfile A.TXT = A.TXT\n";
+  ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o SETUP").status, 0);
+  ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o P.ZUB --package-only").status, 0);
+  std::ofstream(work_ + "/SCRIPT") << "expect dialog 215\n";
+  const std::string environment = "W16_MACHINE='" + machine_.folder() +
+                                  "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT W16_TRANSCRIPT=";
+  for (const std::string& command :
+       {std::string("./SETUP -C"), "'" + Bin("setup") + "' -C -X C:\\WORK\\P.ZUB"}) {
+    fs::remove(work_ + "/TRANSCRIPT");
+    Result run = Exec(command, environment + "TRANSCRIPT");
+    std::string transcript = Slurp(work_ + "/TRANSCRIPT");
+    EXPECT_NE(transcript.find("Scenario text: no client here."), std::string::npos)
+        << command << "\n"
+        << transcript << run.err;
+  }
+}
+
+}  // namespace
