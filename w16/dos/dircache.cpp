@@ -29,6 +29,10 @@ struct Listing {
 // again empty (a whole-disk walk passes each directory once anyway).
 constexpr size_t kMaxListings = 4096;
 
+// How close to the clock a directory's time must be for a listing not to
+// be trusted (see ReadListing).
+constexpr int64_t kRacyNanos = 100 * 1000000LL;
+
 struct CacheState {
   std::unordered_map<std::string, Listing> listings;  // host directory -> listing
   uint64_t reads = 0;                                 // listings read since the clear
@@ -62,7 +66,11 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing* out) {
   listing.mtime = st.st_mtim;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  listing.racy = st.st_mtim.tv_sec + 2 >= now.tv_sec;
+  // File systems stamp with the kernel's coarse clock (a tick behind the
+  // real one at most); a time closer than kRacyNanos to the clock may be
+  // shared by a change still to come.
+  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  listing.racy = age < kRacyNanos;
   while (struct dirent* entry = host.readdir(handle)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -139,8 +147,7 @@ int DirCacheFind(const std::string& dir, const std::string& name, CachedEntry* e
   if (listing != nullptr && FindIn(*listing, name, false, entry)) return 1;
   listing = GetListing(dir, Trust::Checked);
   if (listing == nullptr) return -1;
-  if (FindIn(*listing, name, true, entry)) return 1;
-  if (!listing->racy) return 0;
+  if (!listing->racy) return FindIn(*listing, name, true, entry);
   listing = GetListing(dir, Trust::Strict);
   if (listing == nullptr) return -1;
   return FindIn(*listing, name, true, entry);

@@ -6,9 +6,10 @@
 // stays the same; the layer drops a directory's listing itself when it
 // creates, deletes or renames in it, and a lookup that misses (or that found
 // its name only by ignoring case) checks the directory's time again, so that
-// changes made on the host are seen. A listing whose time is within the last
-// two seconds of the clock is not trusted on a miss (file systems stamp with
-// a coarse clock, so two changes may share a time) and is read again.
+// changes made on the host are seen. A listing whose time was within 100 ms
+// of the clock when it was read is not trusted by such a lookup (file
+// systems stamp with a coarse clock, so two changes may share a time) and is
+// read again.
 #pragma once
 
 #include <cstdint>

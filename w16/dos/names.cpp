@@ -50,13 +50,14 @@ DosPattern MakeDosPattern(const std::string& pattern) {
 }
 
 bool DosPatternMatches(const DosPattern& pattern, const std::string& upperName) {
+  DosPattern name;
   if (upperName == "." || upperName == "..") {
-    // DOS lists the two entries for a pattern whose name part is all wildcards.
-    for (int i = 0; i < 8; ++i)
-      if (pattern.chars[i] != '?') return false;
-    return true;
+    // Their directory entries hold the dots, then blanks, without extension.
+    std::memset(name.chars, ' ', sizeof name.chars);
+    std::memcpy(name.chars, upperName.data(), upperName.size());
+  } else {
+    name = MakeDosPattern(upperName);
   }
-  DosPattern name = MakeDosPattern(upperName);
   for (int i = 0; i < 11; ++i)
     if (pattern.chars[i] != '?' && pattern.chars[i] != name.chars[i]) return false;
   return true;

@@ -1,0 +1,160 @@
+// path_test.cpp - DOS paths onto host paths and back: drives, case, both
+// separators, "..", links out of a drive, relative paths, the listing cache.
+#include <chrono>
+#include <fstream>
+
+#include "dos/dircache.h"
+#include "files_fixture.h"
+
+namespace filetest {
+namespace {
+
+class PathTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    Put("drive_c/Zub25/Vora.exe");
+    Put("drive_c/Zub25/Idb/main.idx");
+    outside_ = Host("outside");
+    fs::create_directories(outside_);
+    machine_->writeFile(outside_ + "/secret.txt", "s");
+    fs::create_symlink(outside_, Host("drive_c/OUT"));
+    fs::create_symlink(outside_ + "/secret.txt", Host("drive_c/Zub25/SECRET.TXT"));
+    fs::create_symlink(Host("drive_c/Zub25"), Host("drive_c/INSIDE"));
+  }
+  std::string outside_;
+};
+
+TEST_F(PathTest, DosPathsMapOntoTheDrivesFolders) {
+  struct Case {
+    const char* dos;
+    unsigned error;
+    const char* host;  // below the machine folder
+  } cases[] = {
+      {"C:\\ZUB25\\VORA.EXE", 0, "drive_c/Zub25/Vora.exe"},
+      {"c:/zub25/vora.exe", 0, "drive_c/Zub25/Vora.exe"},
+      {"C:\\ZUB25/IDB\\MAIN.IDX", 0, "drive_c/Zub25/Idb/main.idx"},
+      {"C:\\\\ZUB25\\\\VORA.EXE", 0, "drive_c/Zub25/Vora.exe"},
+      {"C:\\ZUB25\\NEW.TXT", 0, "drive_c/Zub25/NEW.TXT"},
+      {"C:\\ZUB25\\new.txt", 0, "drive_c/Zub25/new.txt"},
+      {"C:\\ZUB25\\.\\VORA.EXE", 0, "drive_c/Zub25/Vora.exe"},
+      {"C:\\..\\..\\ZUB25\\VORA.EXE", 0, "drive_c/Zub25/Vora.exe"},
+      {"C:\\ZUB25\\..\\..\\WINDOWS\\WIN.INI", 0, "drive_c/WINDOWS/WIN.INI"},
+      {"C:\\", 0, "drive_c"},
+      {"C:\\ZUB25\\", 0, "drive_c/Zub25"},
+      {"C:\\INSIDE\\VORA.EXE", 0, "drive_c/INSIDE/Vora.exe"},
+      {"C:\\MISSING\\X.TXT", ERROR_PATH_NOT_FOUND, nullptr},
+      {"C:\\ZUB25\\VORA.EXE\\X", ERROR_PATH_NOT_FOUND, nullptr},
+      {"C:\\ZUB25\\A*B.TXT", ERROR_PATH_NOT_FOUND, nullptr},
+      {"C:\\ZU|25\\X", ERROR_PATH_NOT_FOUND, nullptr},
+      {"Q:\\X", ERROR_INVALID_DRIVE, nullptr},
+      {"C:\\OUT\\SECRET.TXT", ERROR_ACCESS_DENIED, nullptr},
+      {"C:\\OUT", ERROR_ACCESS_DENIED, nullptr},
+      {"C:\\ZUB25\\SECRET.TXT", ERROR_ACCESS_DENIED, nullptr},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string host;
+    EXPECT_EQ(w16::DosToHost(cases[i].dos, &host), cases[i].error) << "row " << i << ": " << cases[i].dos;
+    if (cases[i].host)
+      EXPECT_EQ(host, fs::weakly_canonical(machine_->folder()).string() + "/" + cases[i].host)
+          << "row " << i;
+  }
+}
+
+TEST_F(PathTest, ALinkOutOfTheDriveIsNotFollowedByTheFileCalls) {
+  EXPECT_EQ(_lopen("C:\\ZUB25\\SECRET.TXT", READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen("C:\\OUT\\SECRET.TXT", READ), HFILE_ERROR);
+  EXPECT_EQ(_lcreat("C:\\OUT\\NEW.TXT", 0), HFILE_ERROR);
+  EXPECT_FALSE(fs::exists(outside_ + "/NEW.TXT"));
+  struct find_t info;
+  unsigned error = _dos_findfirst("C:\\ZUB25\\*.*", 0, &info);
+  for (; error == 0; error = _dos_findnext(&info)) EXPECT_STRNE(info.name, "SECRET.TXT");
+  // The same file is reachable where its drive really holds it.
+  HFILE viaZ = _lopen(("Z:" + outside_ + "/secret.txt").c_str(), READ);
+  EXPECT_NE(viaZ, HFILE_ERROR);
+  _lclose(viaZ);
+}
+
+TEST_F(PathTest, RelativePathsStartAtTheHostsCurrentDirectory) {
+  std::string saved = fs::current_path().string();
+  fs::current_path(Host("drive_c/Zub25"));
+  w16::ResetLayer();
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"VORA.EXE", "drive_c/Zub25/Vora.exe"},
+      {"idb\\main.idx", "drive_c/Zub25/Idb/main.idx"},
+      {"..\\WINDOWS\\WIN.INI", "drive_c/WINDOWS/WIN.INI"},
+      {"\\WINDOWS\\WIN.INI", "drive_c/WINDOWS/WIN.INI"},
+      {"C:VORA.EXE", "drive_c/Zub25/Vora.exe"},
+      {"C:", "drive_c/Zub25"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string host;
+    EXPECT_EQ(w16::DosToHost(cases[i].dos, &host), 0u) << "row " << i;
+    EXPECT_EQ(host, fs::weakly_canonical(machine_->folder()).string() + "/" + cases[i].host) << "row " << i;
+  }
+  fs::current_path(saved);
+  w16::ResetLayer();
+}
+
+TEST_F(PathTest, CurrentDirectoryOutsideEveryDriveIsTheRootOfC) {
+  std::ofstream(machine_->folder() + "/machine.ini") << "[drives]\nC=fixed\n";
+  std::string error;
+  ASSERT_TRUE(w16::OpenMachine(machine_->folder(), &error)) << error;
+  std::string saved = fs::current_path().string();
+  fs::current_path(outside_);
+  w16::ResetLayer();
+  std::string host;
+  EXPECT_EQ(w16::DosToHost("WINDOWS\\WIN.INI", &host), 0u);
+  EXPECT_EQ(host, fs::weakly_canonical(Host("drive_c/WINDOWS/WIN.INI")).string());
+  fs::current_path(saved);
+}
+
+TEST_F(PathTest, HostPathsGiveUpperCaseDosPaths) {
+  struct Case {
+    std::string host;
+    bool inside;
+    const char* dos;
+  } cases[] = {
+      {Host("drive_c/Zub25/Vora.exe"), true, "C:\\ZUB25\\VORA.EXE"},
+      {Host("drive_c"), true, "C:\\"},
+      {Host("drive_c/Zub25/../WINDOWS/"), true, "C:\\WINDOWS"},
+      {Host("drive_a/disk1.txt"), true, "A:\\DISK1.TXT"},
+      {"/etc/passwd", true, "Z:\\ETC\\PASSWD"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string dos;
+    EXPECT_EQ(w16::HostToDos(cases[i].host, &dos), cases[i].inside) << "row " << i;
+    EXPECT_EQ(dos, cases[i].dos) << "row " << i;
+  }
+  std::ofstream(machine_->folder() + "/machine.ini") << "[drives]\nC=fixed\n";
+  std::string error;
+  ASSERT_TRUE(w16::OpenMachine(machine_->folder(), &error)) << error;
+  std::string dos;
+  EXPECT_FALSE(w16::HostToDos("/etc/passwd", &dos));
+}
+
+TEST_F(PathTest, ListingsAreReadOnceAndChangesOnTheHostAreSeen) {
+  // Directories changed long ago: their listings can be trusted by their time.
+  auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* dir : {"drive_c", "drive_c/Zub25", "drive_c/Zub25/Idb"}) fs::last_write_time(Host(dir), past);
+  std::string host;
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\IDB\\MAIN.IDX", &host), 0u);
+  uint64_t reads = w16::DirCacheReads();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\IDB\\MAIN.IDX", &host), 0u);
+  EXPECT_EQ(w16::DirCacheReads(), reads);  // no directory is read again for a known path
+
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\LATE.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "LATE.TXT");
+  Put("drive_c/Zub25/late.txt");
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\LATE.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "late.txt");
+  fs::rename(Host("drive_c/Zub25/late.txt"), Host("drive_c/Zub25/Late.Txt"));
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\LATE.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "Late.Txt");
+}
+
+}  // namespace
+}  // namespace filetest
