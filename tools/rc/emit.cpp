@@ -16,7 +16,9 @@ std::string TableSource(const std::vector<Resource>& resources, const std::strin
     const Resource& r = resources[i];
     std::snprintf(line, sizeof line, "// type %u, id %u\n", r.type, r.id);
     out += line;
-    out += "const unsigned char kResource" + std::to_string(i) + "[] = {";
+    // Not const: a constant array's bytes would also be copied into the
+    // debug information, and the marker must appear once in the program.
+    out += "unsigned char kResource" + std::to_string(i) + "[] = {";
     for (size_t b = 0; b < r.data.size(); b++) {
       if (b % 16 == 0) out += "\n   ";
       std::snprintf(line, sizeof line, " 0x%02x,", r.data[b]);

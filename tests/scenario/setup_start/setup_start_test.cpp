@@ -28,7 +28,7 @@ const char kFatal3[] =
     "contact Zubanet Customer Relations at 1-800-555-0100 for assistance.";
 
 // One run of build/bin/setup on the machine.
-struct Run {
+struct RunResult {
   int status = -1;        // exit status, or 128 + signal
   std::string stderrText;
   std::vector<std::string> transcript;
@@ -74,8 +74,8 @@ class SetupStart : public ::testing::Test {
     return pid;
   }
 
-  Run Finish(pid_t pid, const std::string& tag) {
-    Run run;
+  RunResult Finish(pid_t pid, const std::string& tag) {
+    RunResult run;
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -85,7 +85,7 @@ class SetupStart : public ::testing::Test {
     return run;
   }
 
-  Run RunSetup(const std::vector<std::string>& args, const std::string& script) {
+  RunResult RunSetup(const std::vector<std::string>& args, const std::string& script) {
     return Finish(Start(args, script, "run"), "run");
   }
 
@@ -99,7 +99,7 @@ class SetupStart : public ::testing::Test {
     return true;
   }
 
-  static bool Has(const Run& run, const std::string& line) {
+  static bool Has(const RunResult& run, const std::string& line) {
     for (const std::string& l : run.transcript)
       if (l == line) return true;
     return false;
@@ -110,7 +110,7 @@ class SetupStart : public ::testing::Test {
 
 TEST_F(SetupStart, APackageThatCannotBeOpenedIsFatalError3) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
-  Run run = RunSetup({"-M", "-X", "missing.zub"},
+  RunResult run = RunSetup({"-M", "-X", "missing.zub"},
                      "expect box \"An error (#3) has occurred\"\nclick \"OK\"\n");
   EXPECT_EQ(run.status, 1) << run.stderrText;
   std::string log = RootLog();
@@ -134,7 +134,7 @@ TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     fs::remove(machine.hostC("C:\\update.log"));
-    Run run = RunSetup(cases[i].args, "click \"OK\"\n");
+    RunResult run = RunSetup(cases[i].args, "click \"OK\"\n");
     EXPECT_EQ(run.status, 1) << "row " << i << ": " << run.stderrText;
     EXPECT_EQ(RootLog().find(cases[i].head), 0u) << "row " << i << ": " << RootLog();
   }
@@ -147,7 +147,7 @@ TEST_F(SetupStart, CrashModeHasEveryLineOnDiskBeforeTheEnd) {
   // sits in the fatal box until it gives up; by then the log is complete.
   pid_t pid = Start({"-C", "-X", "missing.zub"}, "expect box \"An error (#3)\"\nclick \"OK\"\n",
                     "crash");
-  Run run = Finish(pid, "crash");
+  RunResult run = Finish(pid, "crash");
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_TRUE(std::regex_match(RootLog(),
                                std::regex("Opt: Crash mode\r\nOpt: Install file = missing.zub\r\n"
@@ -166,7 +166,7 @@ TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
   EXPECT_EQ(image.find(std::string("_VezoZ_\0", 8), at + 1), std::string::npos);
   EXPECT_EQ(image.substr(at + 12, 20), std::string(20, '\0'));
 
-  Run run = RunSetup({}, "expect box \"An error (#1) has occurred\"\nclick \"OK\"\n");
+  RunResult run = RunSetup({}, "expect box \"An error (#1) has occurred\"\nclick \"OK\"\n");
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_TRUE(std::regex_match(RootLog(), std::regex("Peak handles = [0-9]+\r\nFatal error #1\r\n")))
       << RootLog();
@@ -175,7 +175,7 @@ TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
 TEST_F(SetupStart, AnEmptyPackageRunsToTheEndWithoutALog) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
   machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'));
-  Run run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "");
+  RunResult run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(NoLogAnywhere());
 }
@@ -192,7 +192,7 @@ class ClientRunning : public SetupStart {
 
 TEST_F(ClientRunning, IsRefusedBeforeAnyOptionIsRead) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
-  Run run = RunSetup({"-C", "-X", "missing.zub"},
+  RunResult run = RunSetup({"-C", "-X", "missing.zub"},
                      "expect box \"Please exit Zubanet\"\nclick \"OK\"\n");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(
