@@ -18,27 +18,31 @@
 /* AskRetry's text; the box is never up twice at once. */
 static char RetryText[PROMPT_TEXT_SIZE];
 
+/* Formats into TEXT, beeps and shows the box; 0 (no beep, no box) when the
+   formatter rejects the format, else the box's answer. */
+static int Prompt(LPSTR text, UINT style, LPCSTR format, va_list args) {
+  if (wvsprintf(text, format, args) < 0) return 0;
+  MessageBeep(MB_ICONEXCLAMATION);
+  return MessageBox(FrameWindow, text, PROMPT_CAPTION, style);
+}
+
 BOOL AskRetry(LPCSTR format, ...) {
   va_list args;
-  int count;
+  int answer;
 
   va_start(args, format);
-  count = wvsprintf(RetryText, format, args);
+  answer = Prompt(RetryText, PROMPT_RETRY_STYLE, format, args);
   va_end(args);
-  if (count < 0) return 0;
-  MessageBeep(MB_ICONEXCLAMATION);
-  return MessageBox(FrameWindow, RetryText, PROMPT_CAPTION, PROMPT_RETRY_STYLE) == IDRETRY;
+  return answer == IDRETRY;
 }
 
 int ShowError(LPCSTR format, ...) {
   char text[PROMPT_TEXT_SIZE];
   va_list args;
-  int count;
+  int answer;
 
   va_start(args, format);
-  count = wvsprintf(text, format, args);
+  answer = Prompt(text, PROMPT_ERROR_STYLE, format, args);
   va_end(args);
-  if (count < 0) return 0;
-  MessageBeep(MB_ICONEXCLAMATION);
-  return MessageBox(FrameWindow, text, PROMPT_CAPTION, PROMPT_ERROR_STYLE);
+  return answer;
 }
