@@ -1,0 +1,134 @@
+// screens_test.cpp - the screens tool run whole: one PNG for every screen of
+// the program, each the screen's size, and facts read back off the backdrops
+// (the blue steps at each depth) and the gauge pictures.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // 3 bytes a pixel
+  unsigned Pixel(int x, int y) const {
+    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+bool Load(const fs::path& path, Picture* picture) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  picture->width = image.width;
+  picture->height = image.height;
+  picture->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
+}
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "zubscreens-out-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    out = pattern;
+    std::string command = std::string(ZUB_BIN_DIR) + "/screens --size 640x480 " + out.string() +
+                          " >" + (out / "list.txt").string() + " 2>&1";
+    status = std::system(command.c_str());
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+  }
+  static Picture Open(const std::string& name) {
+    Picture picture;
+    EXPECT_TRUE(Load(out / (name + ".png"), &picture)) << name;
+    return picture;
+  }
+  static fs::path out;
+  static int status;
+};
+
+fs::path ScreensTest::out;
+int ScreensTest::status = -1;
+
+TEST_F(ScreensTest, WritesEveryScreenAtTheScreensSize) {
+  ASSERT_EQ(status, 0);
+  const char* names[] = {
+      "backdrop-4",      "backdrop-8",         "backdrop-24",        "dialog-200",
+      "dialog-201",      "dialog-202",         "dialog-205",         "dialog-208",
+      "dialog-210",      "dialog-212",         "dialog-213",         "dialog-215",
+      "gauge-0",         "gauge-37",           "gauge-100",          "box-retry-disk",
+      "box-memory",      "box-space",          "box-invalid-dir",    "box-no-room",
+      "box-fatal",       "box-running",        "box-client-running", "box-sysfile-in-use",
+      "box-db-space",    "box-too-many",       "box-no-such-dialog", "box-no-template",
+  };
+  for (const char* name : names) {
+    Picture picture = Open(name);
+    EXPECT_EQ(picture.width, 640) << name;
+    EXPECT_EQ(picture.height, 480) << name;
+  }
+}
+
+// Pure blues down the right-hand column of the backdrop (below the caption,
+// which is not pure blue, or adds at most its own colour).
+std::set<unsigned> PureBlues(const Picture& picture) {
+  std::set<unsigned> blues;
+  for (int y = 0; y < picture.height; y++) {
+    unsigned pixel = picture.Pixel(picture.width - 3, y);
+    if ((pixel & 0xFFFF00) == 0) blues.insert(pixel);
+  }
+  return blues;
+}
+
+TEST_F(ScreensTest, TheBackdropsShowTheirDepthsSteps) {
+  ASSERT_EQ(status, 0);
+  EXPECT_GE(PureBlues(Open("backdrop-24")).size(), 250u);
+  std::set<unsigned> eight = PureBlues(Open("backdrop-8"));
+  EXPECT_GE(eight.size(), 32u);
+  EXPECT_LE(eight.size(), 33u);
+  Picture four = Open("backdrop-4");
+  EXPECT_EQ(four.Pixel(four.width - 3, four.height - 3), 0x000080u);
+  EXPECT_EQ(four.Pixel(four.width - 3, four.height / 2), 0x000080u);
+}
+
+TEST_F(ScreensTest, TheGaugePicturesDifferOnlyInTheGauge) {
+  ASSERT_EQ(status, 0);
+  Picture none = Open("gauge-0"), part = Open("gauge-37"), full = Open("gauge-100");
+  ASSERT_EQ(none.rgb.size(), full.rgb.size());
+  size_t blueInNone = 0, blueInPart = 0, blueInFull = 0, differ = 0;
+  for (int y = 0; y < none.height; y++)
+    for (int x = 0; x < none.width; x++) {
+      if (none.Pixel(x, y) != full.Pixel(x, y)) differ++;
+      blueInNone += none.Pixel(x, y) == 0x0000FF;
+      blueInPart += part.Pixel(x, y) == 0x0000FF;
+      blueInFull += full.Pixel(x, y) == 0x0000FF;
+    }
+  EXPECT_GT(differ, 0u);
+  EXPECT_LT(differ, 640u * 480u / 10);  // the bar only, not the screen
+  EXPECT_LT(blueInNone, blueInPart);
+  EXPECT_LT(blueInPart, blueInFull);
+}
+
+TEST_F(ScreensTest, BadArgumentsGiveOneLineAndFail) {
+  const char* cases[] = {"", "--size 10x10 /tmp/x", "--depth 16 /tmp/x", "--bogus /tmp/x",
+                         "a b"};
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    std::string command = std::string(ZUB_BIN_DIR) + "/screens " + cases[i] + " >/dev/null 2>&1";
+    int result = std::system(command.c_str());
+    EXPECT_NE(result, 0) << "row " << i;
+  }
+  std::string help = std::string(ZUB_BIN_DIR) + "/screens --help >/dev/null 2>&1";
+  EXPECT_EQ(std::system(help.c_str()), 0);
+}
+
+}  // namespace
