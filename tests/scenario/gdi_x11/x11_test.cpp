@@ -1,0 +1,223 @@
+// x11_test.cpp - the x11 display on a private Xvfb server: the window's
+// content read back with XGetImage equals the framebuffer, and pointer, key
+// and close events reach the layer as input events.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/x11.h"
+#include "temp_machine.h"
+#include "w16/layer.h"
+#include "w16/windows.h"
+
+// Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// A private Xvfb that picks its own display number (-displayfd) and is
+// stopped when the test ends.
+class Xvfb {
+ public:
+  explicit Xvfb(const std::string& program) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+            "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+int Shift(unsigned long mask) {
+  int s = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// Collects input events until PRED holds for one of them or nothing comes
+// for a while; gives whether it held.
+template <typename Pred>
+bool AwaitEvent(Pred pred, std::vector<w16::InputEvent>* seen) {
+  w16::InputEvent e;
+  while (w16::DisplayWaitInput(&e, 5000)) {
+    seen->push_back(e);
+    if (pred(e)) return true;
+  }
+  return false;
+}
+
+class X11Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = FindProgram("Xvfb");
+    if (xvfb_.empty()) GTEST_SKIP() << "Xvfb is not installed";
+  }
+  std::string xvfb_;
+};
+
+TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
+  Xvfb server(xvfb_);
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("W16_DISPLAY", "x11", 1);
+
+  zubtest::MachineOptions options;
+  options.depth = 8;
+  options.size = "200x120";
+  zubtest::TempMachine machine(options);
+  ASSERT_EQ(w16::ActiveDisplay(), w16::DisplayKind::X11);
+  unsigned long window = w16::X11WindowId();
+  ASSERT_NE(window, 0u);
+
+  // Draw through a realized palette, so the window shows the system
+  // palette's colours, not the framebuffer's indexes.
+  RECT all{0, 0, 200, 120};
+  HDC dc = w16::OpenWindowDC(nullptr, POINT{0, 0}, &all, 1);
+  std::vector<unsigned char> block(sizeof(LOGPALETTE) + 32 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 32;
+  for (int i = 0; i < 32; ++i) lp->palPalEntry[i] = PALETTEENTRY{0, 0, static_cast<BYTE>(8 * i), 0};
+  HPALETTE pal = CreatePalette(lp);
+  SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  for (int y = 0; y < 120; ++y) {
+    HBRUSH b = CreateSolidBrush(PALETTEINDEX(31 - y * 32 / 120));
+    RECT row{0, y, 200, y + 1};
+    FillRect(dc, &row, b);
+    DeleteObject((HGDIOBJ)b);
+  }
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, 10, 10, "Zubanet Setup", 13);
+  DrawIcon(dc, 150, 60, LoadIcon(nullptr, IDI_HAND));
+  w16::DisplayPresent();
+
+  Display* probe = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(probe, nullptr);
+  XSync(probe, False);
+  XImage* image = XGetImage(probe, window, 0, 0, 200, 120, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  std::string rgb = w16::ScreenRgb();
+  int mismatches = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) {
+      unsigned long p = XGetPixel(image, x, y);
+      unsigned r = (p & image->red_mask) >> Shift(image->red_mask);
+      unsigned g = (p & image->green_mask) >> Shift(image->green_mask);
+      unsigned b = (p & image->blue_mask) >> Shift(image->blue_mask);
+      const unsigned char* want = reinterpret_cast<const unsigned char*>(&rgb[(y * 200 + x) * 3]);
+      if (r != want[0] || g != want[1] || b != want[2]) {
+        if (mismatches++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << " shows " << r << "," << g << "," << b
+                        << " for " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+      }
+    }
+  EXPECT_EQ(mismatches, 0);
+  XDestroyImage(image);
+
+  // Input through the X server, as a person's mouse and keyboard give it.
+  std::string xdotool = FindProgram("xdotool");
+  std::vector<w16::InputEvent> seen;
+  if (!xdotool.empty()) {
+    std::string command = xdotool + " mousemove --window " + std::to_string(window) +
+                          " 30 40 click 1 key shift+a Return";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(AwaitEvent(
+        [](const w16::InputEvent& e) {
+          return e.kind == w16::InputEvent::ButtonUp && e.button == 1 && e.x == 30 && e.y == 40;
+        },
+        &seen))
+        << "the click";
+    EXPECT_TRUE(AwaitEvent(
+        [](const w16::InputEvent& e) {
+          return e.kind == w16::InputEvent::KeyDown && e.vk == 'A' && e.ch == 'A' && e.shift;
+        },
+        &seen))
+        << "Shift+A";
+    EXPECT_TRUE(AwaitEvent(
+        [](const w16::InputEvent& e) {
+          return e.kind == w16::InputEvent::KeyDown && e.vk == VK_RETURN && e.ch == '\r';
+        },
+        &seen))
+        << "Enter";
+  }
+
+  // The window manager's close button.
+  XEvent close = {};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
+  XSendEvent(probe, window, False, NoEventMask, &close);
+  XFlush(probe);
+  EXPECT_TRUE(AwaitEvent([](const w16::InputEvent& e) { return e.kind == w16::InputEvent::Close; },
+                         &seen));
+  XCloseDisplay(probe);
+
+  w16::CloseWindowDC(dc);
+  w16::ResetLayer();
+  EXPECT_EQ(w16::X11WindowId(), 0u) << "a reset closes the window";
+  setenv("W16_DISPLAY", "headless", 1);
+}
+
+TEST_F(X11Display, AnUnreachableServerFallsBackToHeadless) {
+  setenv("DISPLAY", ":987", 1);
+  setenv("W16_DISPLAY", "x11", 1);
+  zubtest::TempMachine machine;
+  EXPECT_EQ(w16::ActiveDisplay(), w16::DisplayKind::Headless);
+  w16::InputEvent e;
+  EXPECT_FALSE(w16::DisplayPollInput(&e));
+  EXPECT_FALSE(w16::DisplayWaitInput(&e, 10)) << "headless never waits for a person";
+  setenv("W16_DISPLAY", "headless", 1);
+}
+
+}  // namespace
