@@ -58,10 +58,17 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-bool ReadListing(const std::string& dir, const struct stat& st, Listing* out) {
+// Reads DIR; KNOWN is its stat when the caller has it.
+bool ReadListing(const std::string& dir, const struct stat* known, Listing* out) {
   const HostTable& host = Host();
   DIR* handle = host.opendir(dir.c_str());
   if (handle == nullptr) return false;
+  struct stat own;
+  if (known == nullptr && host.fstat(dirfd(handle), &own) != 0) {
+    host.closedir(handle);
+    return false;
+  }
+  const struct stat& st = known ? *known : own;
   Listing listing;
   listing.mtime = st.st_mtim;
   struct timespec now;
@@ -106,6 +113,14 @@ Listing* GetListing(const std::string& dir, Trust trust) {
   CacheState& state = State();
   auto it = state.listings.find(dir);
   if (it != state.listings.end() && trust == Trust::Cached) return &it->second;
+  if (it == state.listings.end() && trust != Trust::Cached) {
+    // Nothing to compare with: read the listing, with the time taken
+    // through the opened directory.
+    Listing listing;
+    if (!ReadListing(dir, nullptr, &listing)) return nullptr;
+    if (state.listings.size() >= kMaxListings) state.listings.clear();
+    return &(state.listings[dir] = std::move(listing));
+  }
   struct stat st;
   if (Host().stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (it != state.listings.end()) state.listings.erase(it);
@@ -115,7 +130,7 @@ Listing* GetListing(const std::string& dir, Trust trust) {
       !(trust == Trust::Strict && it->second.racy))
     return &it->second;
   Listing listing;
-  if (!ReadListing(dir, st, &listing)) return nullptr;
+  if (!ReadListing(dir, &st, &listing)) return nullptr;
   if (it == state.listings.end()) {
     if (state.listings.size() >= kMaxListings) state.listings.clear();
     it = state.listings.emplace(dir, Listing()).first;
@@ -140,11 +155,13 @@ int FindIn(const Listing& listing, const std::string& name, bool ignoreCase, Cac
 
 }  // namespace
 
-int DirCacheFind(const std::string& dir, const std::string& name, CachedEntry* entry) {
-  // An exact name in a listing we have needs no look at the host; a name
+int DirCacheFind(const std::string& dir, const std::string& name, DirLookup lookup, CachedEntry* entry) {
+  // An exact name in a listing we have needs no look at the host (if the
+  // host removed it since, the call that uses it fails as it should); nor
+  // does a directory on the way found without regard to case. A last name
   // found only without regard to case, or not at all, does.
   Listing* listing = GetListing(dir, Trust::Cached);
-  if (listing != nullptr && FindIn(*listing, name, false, entry)) return 1;
+  if (listing != nullptr && FindIn(*listing, name, lookup == DirLookup::OnTheWay, entry)) return 1;
   listing = GetListing(dir, Trust::Checked);
   if (listing == nullptr) return -1;
   if (!listing->racy) return FindIn(*listing, name, true, entry);

@@ -5,8 +5,10 @@
 // listing is read once and kept while the directory's modification time
 // stays the same; the layer drops a directory's listing itself when it
 // creates, deletes or renames in it, and a lookup that misses (or that found
-// its name only by ignoring case) checks the directory's time again, so that
-// changes made on the host are seen. A listing whose time was within 100 ms
+// the path's last name only by ignoring case) checks the directory's time
+// again, so that changes made on the host are seen. (A directory on the way
+// that the host renamed to another case meanwhile is the one change seen
+// only once the layer reads that listing again.) A listing whose time was within 100 ms
 // of the clock when it was read is not trusted by such a lookup (file
 // systems stamp with a coarse clock, so two changes may share a time) and is
 // read again.
@@ -23,10 +25,15 @@ struct CachedEntry {
   unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... (never DT_UNKNOWN)
 };
 
+enum class DirLookup {
+  OnTheWay,  // a directory on the way: a cached match in another case is trusted
+  Last,      // the path's last name: a match in another case is checked
+};
+
 // Looks NAME up in the host directory DIR: the entry of exactly that name,
 // else one that differs only in case. 1 found (*entry filled), 0 no such
 // entry, -1 the directory cannot be read.
-int DirCacheFind(const std::string& dir, const std::string& name, CachedEntry* entry);
+int DirCacheFind(const std::string& dir, const std::string& name, DirLookup lookup, CachedEntry* entry);
 
 // The entries of DIR (not "." and ".."), read again when the directory
 // changed. False when it cannot be read.

@@ -175,7 +175,7 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     if (!ValidName(parts[i], false)) return ERROR_PATH_NOT_FOUND;
     CachedEntry entry;
-    if (DirCacheFind(host, parts[i], &entry) != 1) return ERROR_PATH_NOT_FOUND;
+    if (DirCacheFind(host, parts[i], DirLookup::OnTheWay, &entry) != 1) return ERROR_PATH_NOT_FOUND;
     std::string next = JoinHost(host, entry.name);
     if (entry.type == DT_LNK && !InsideDrive(*drive, next)) return ERROR_ACCESS_DENIED;
     if (!EntryIsDir(entry, next)) return ERROR_PATH_NOT_FOUND;
@@ -191,7 +191,7 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   }
   if (!ValidName(name, false)) return ERROR_FILE_NOT_FOUND;
   CachedEntry entry;
-  int found = DirCacheFind(host, name, &entry);
+  int found = DirCacheFind(host, name, DirLookup::Last, &entry);
   if (found < 0) return ERROR_PATH_NOT_FOUND;
   if (found == 0) {
     out->host = JoinHost(host, name);
