@@ -147,7 +147,7 @@ TEST_F(RunTest, AMissingPackageEndsWithFatalError3) {
 
 TEST_F(RunTest, ADamagedPackageEndsBeforeTheFrameWindow) {
   // "RS" and a first string whose length runs past the end of the file.
-  machine.writeFile(machine.hostC("C:\\BAD.ZUB"), std::string("RS\x05\x00ab", 6));
+  machine.writeFile(machine.hostC("C:\\BAD.ZUB"), std::string("RS\x05\0" "ab", 6));
   EXPECT_EQ(SetupRun(self, nullptr, "-X C:\\BAD.ZUB"), 1);
   std::regex tail("Peak handles = [0-9]+\r\nFatal error #5\r\n$");
   EXPECT_TRUE(std::regex_search(RootLog(), tail)) << RootLog();

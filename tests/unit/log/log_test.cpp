@@ -163,9 +163,12 @@ TEST_F(LogTest, LogFinishChoosesTheFile) {
     std::string line = "row " + std::to_string(i) + "\r\n";
     EXPECT_EQ(fs::exists(machine.hostC("C:\\ZUB25\\update.log")), cases[i].inDest) << "row " << i;
     EXPECT_EQ(CrashFileExists(), cases[i].inRoot) << "row " << i;
-    if (cases[i].inDest)
+    if (cases[i].inDest) {
       EXPECT_EQ(machine.readFile(machine.hostC("C:\\ZUB25\\update.log")), line) << "row " << i;
-    if (cases[i].inRoot) EXPECT_EQ(CrashFile(), line) << "row " << i;
+    }
+    if (cases[i].inRoot) {
+      EXPECT_EQ(CrashFile(), line) << "row " << i;
+    }
   }
 }
 

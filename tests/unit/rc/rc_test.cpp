@@ -431,8 +431,9 @@ TEST(Script, EveryCutOfTheProgramScriptCompilesOrFailsCleanly) {
   for (size_t length = 0; length < whole.size(); length++) {
     std::vector<rc::Resource> out;
     std::string error;
-    if (!rc::CompileText(whole.substr(0, length), "cut.rc", dir, &out, &error))
+    if (!rc::CompileText(whole.substr(0, length), "cut.rc", dir, &out, &error)) {
       ASSERT_EQ(error.compare(0, 7, "cut.rc:"), 0) << "length " << length << ": " << error;
+    }
   }
 }
 
