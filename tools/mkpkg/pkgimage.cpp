@@ -176,11 +176,48 @@ bool DecodePackage(const std::string& file, uint64_t start, PackageImage* image,
   return true;
 }
 
+namespace {
+
+uint64_t Little(const std::string& file, size_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(file[at + i]);
+  return value;
+}
+
+// In a host ELF executable the marker's bytes also turn up in the debug
+// information (the constant's value); only a copy inside a section that is
+// loaded is the resource the program reads. Gives false when FILE is not a
+// well-formed 64-bit little-endian ELF file, so every match counts.
+bool InLoadedSection(const std::string& file, size_t at, bool* loaded) {
+  static const char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
+  if (file.size() < 64 || file.compare(0, 4, kElfMagic, 4) != 0 || file[4] != 2 || file[5] != 1)
+    return false;
+  uint64_t table = Little(file, 0x28, 8);
+  uint64_t entrySize = Little(file, 0x3A, 2), count = Little(file, 0x3C, 2);
+  if (entrySize < 0x28 || table > file.size() || count * entrySize > file.size() - table)
+    return false;
+  *loaded = false;
+  for (uint64_t i = 0; i < count; ++i) {
+    size_t header = static_cast<size_t>(table + i * entrySize);
+    const uint64_t kNoBits = 8, kAlloc = 2;
+    uint64_t type = Little(file, header + 4, 4), flags = Little(file, header + 8, 8);
+    uint64_t offset = Little(file, header + 0x18, 8), size = Little(file, header + 0x20, 8);
+    if (type != kNoBits && (flags & kAlloc) && at >= offset && at - offset < size) *loaded = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<size_t> FindMarkers(const std::string& file) {
   std::vector<size_t> found;
   const std::string marker(kMarker, sizeof(kMarker));
-  for (size_t at = file.find(marker); at != std::string::npos; at = file.find(marker, at + 1))
-    found.push_back(at);
+  for (size_t at = file.find(marker); at != std::string::npos; at = file.find(marker, at + 1)) {
+    bool loaded = true;
+    InLoadedSection(file, at, &loaded);
+    if (loaded) found.push_back(at);
+  }
   return found;
 }
 

@@ -192,27 +192,47 @@ TEST_F(MkpkgScenario, HelpAndUsage) {
   EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1);
 }
 
-// setup reads the package that mkpkg appended to it, and the same package
-// through -X: with no client on the machine its directory dialog shows the
-// package's not-found text.
-TEST_F(MkpkgScenario, SetupReadsThePackageAppendedAndThroughX) {
+// setup reads the package that mkpkg appended to it, and packages named
+// with -X; a damaged one ends the run with its fatal error in the crash-mode
+// log (C:\update.log), written before the error box waits for its answer.
+TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
   if (!fs::exists(Bin("setup"))) GTEST_SKIP() << "setup is not built";
   std::ofstream(work_ + "/A.TXT") << "a";
-  std::ofstream(work_ + "/M") << "title = Scenario Update\nnotfound = Scenario text: no client "
-                                 "here.\nfile A.TXT = A.TXT\n";
+  std::ofstream(work_ + "/M") << "title = Scenario Update\nfile A.TXT = A.TXT\n";
   ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o SETUP").status, 0);
   ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o P.ZUB --package-only").status, 0);
-  std::ofstream(work_ + "/SCRIPT") << "expect dialog 215\n";
-  const std::string environment = "W16_MACHINE='" + machine_.folder() +
-                                  "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT W16_TRANSCRIPT=";
-  for (const std::string& command :
-       {std::string("./SETUP -C"), "'" + Bin("setup") + "' -C -X C:\\WORK\\P.ZUB"}) {
-    fs::remove(work_ + "/TRANSCRIPT");
-    Result run = Exec(command, environment + "TRANSCRIPT");
-    std::string transcript = Slurp(work_ + "/TRANSCRIPT");
-    EXPECT_NE(transcript.find("Scenario text: no client here."), std::string::npos)
-        << command << "\n"
-        << transcript << run.err;
+  const std::string package = Slurp(work_ + "/P.ZUB");
+  std::ofstream(work_ + "/SIGNATURE.ZUB", std::ios::binary) << package.substr(0, 1);
+  std::ofstream(work_ + "/HEADER.ZUB", std::ios::binary) << package.substr(0, 40);
+  std::ofstream(work_ + "/CUT", std::ios::binary)
+      << Slurp(work_ + "/SETUP").substr(0, fs::file_size(Bin("setup")) + 40);
+  fs::permissions(work_ + "/CUT", fs::perms::owner_all);
+  std::ofstream(work_ + "/SCRIPT") << "";
+
+  struct Row {
+    std::string command;
+    const char* fatal;  // the log's fatal error line, or null for none
+  };
+  const Row rows[] = {
+      {"./SETUP -C", nullptr},
+      {"'" + Bin("setup") + "' -C -X 'C:\\WORK\\P.ZUB'", nullptr},
+      {"'" + Bin("setup") + "' -C -X 'C:\\WORK\\SIGNATURE.ZUB'", "Fatal error #18"},
+      {"'" + Bin("setup") + "' -C -X 'C:\\WORK\\HEADER.ZUB'", "Fatal error #5"},
+      {"./CUT -C", "Fatal error #5"},                   // its own package cut inside the header
+      {"'" + Bin("setup") + "' -C", "Fatal error #1"},  // carries no package
+  };
+  const std::string environment =
+      "W16_MACHINE='" + machine_.folder() + "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT";
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    fs::remove(machine_.hostC("update.log"));
+    Result run = Exec(rows[row].command, environment);
+    std::string log = Slurp(machine_.hostC("update.log"));
+    EXPECT_NE(log.find("Opt: Crash mode"), std::string::npos) << "row " << row << "\n" << run.err;
+    EXPECT_NE(log.find("Peak handles"), std::string::npos) << "row " << row << "\n" << log;
+    if (rows[row].fatal)
+      EXPECT_NE(log.find(rows[row].fatal), std::string::npos) << "row " << row << "\n" << log;
+    else
+      EXPECT_EQ(log.find("Fatal error"), std::string::npos) << "row " << row << "\n" << log;
   }
 }
 
