@@ -142,23 +142,28 @@ int RunDirDialog(WORD id, LPSTR dir, LPCSTR text) {
 /* IDOK and IDCANCEL are outside the command range, so Enter without a
    default button and Escape do nothing; leaving is only through a button or
    the system menu's Close, which counts as CMD_CANCEL. */
+#define IS_COMMAND(id) ((id) >= CMD_FIRST && (id) <= CMD_LAST)
+
+/* WM_SYSCOMMAND of either runner: exactly SC_CLOSE ends the dialog. */
+static BOOL EndOnClose(HWND dialog, WPARAM command) {
+  if (command != SC_CLOSE) return FALSE;
+  EndDialog(dialog, CMD_CANCEL);
+  return TRUE;
+}
+
 BOOL CALLBACK RunDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       if (DialogText[0]) SetDlgItemText(dialog, IDC_TEXT, DialogText);
       return TRUE;
     case WM_COMMAND:
-      if (wParam >= CMD_FIRST && wParam <= CMD_LAST) {
+      if (IS_COMMAND(wParam)) {
         EndDialog(dialog, wParam);
         return TRUE;
       }
       return FALSE;
     case WM_SYSCOMMAND:
-      if (wParam == SC_CLOSE) {
-        EndDialog(dialog, CMD_CANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnClose(dialog, wParam);
   }
   return FALSE;
 }
@@ -171,18 +176,15 @@ BOOL CALLBACK RunDirDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (DialogText[0]) SetDlgItemText(dialog, IDC_TEXT, DialogText);
       return TRUE;
     case WM_COMMAND:
-      if (wParam >= CMD_FIRST && wParam <= CMD_LAST) {
+      /* The field is read only here: a Close leaves DialogDir as it was. */
+      if (IS_COMMAND(wParam)) {
         if (GetDlgItemText(dialog, IDC_DIR, DialogDir, DIALOG_DIR_SIZE) <= 0) DialogDir[0] = 0;
         EndDialog(dialog, wParam);
         return TRUE;
       }
       return FALSE;
     case WM_SYSCOMMAND:
-      if (wParam == SC_CLOSE) {
-        EndDialog(dialog, CMD_CANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnClose(dialog, wParam);
   }
   return FALSE;
 }
