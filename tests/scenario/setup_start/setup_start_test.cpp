@@ -46,10 +46,36 @@ class SetupStart : public ::testing::Test {
               const std::string& tag) {
     std::string scriptFile = Path(tag + ".script");
     machine.writeFile(scriptFile, script);
-    std::vector<std::string> env = {
-        "W16_MACHINE=" + machine.folder(), "W16_DISPLAY=headless", "W16_SCRIPT=" + scriptFile,
-        "W16_TRANSCRIPT=" + Path(tag + ".transcript"),
-    };
+    return Spawn(args, {"W16_DISPLAY=headless", "W16_SCRIPT=" + scriptFile}, tag, -1);
+  }
+
+  // A setup on the console display that waits in its boxes for an answer on
+  // *answers (the write end of its standard input); its output goes to
+  // TAG.stdout.
+  pid_t StartWaiting(const std::vector<std::string>& args, const std::string& tag, int* answers) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = Spawn(args, {"W16_DISPLAY=console"}, tag, fds[0]);
+    close(fds[0]);
+    *answers = fds[1];
+    return pid;
+  }
+
+  // Waits until FILE holds TEXT; false when the program PID ended first.
+  bool WaitForText(const std::string& file, const std::string& text, pid_t pid) {
+    for (;;) {
+      if (machine.readFile(file).find(text) != std::string::npos) return true;
+      int status;
+      if (waitpid(pid, &status, WNOHANG) != 0) return false;
+      usleep(20000);
+    }
+  }
+
+  pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& display,
+              const std::string& tag, int input) {
+    std::vector<std::string> env = display;
+    env.push_back("W16_MACHINE=" + machine.folder());
+    env.push_back("W16_TRANSCRIPT=" + Path(tag + ".transcript"));
     for (char** e = environ; *e; e++) {
       std::string v = *e;
       if (v.rfind("W16_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
@@ -59,8 +85,9 @@ class SetupStart : public ::testing::Test {
     if (pid == 0) {
       int err = open(Path(tag + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(err, 2);
-      int in = open("/dev/null", O_RDONLY);
-      dup2(in, 0);
+      int out = open(Path(tag + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
       std::vector<char*> argv = {const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -140,19 +167,41 @@ TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
   }
 }
 
-TEST_F(SetupStart, CrashModeHasEveryLineOnDiskBeforeTheEnd) {
+TEST_F(SetupStart, CrashModeHasEveryLineOnDiskWhileTheProgramStillRuns) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
   machine.writeFile(machine.hostC("C:\\update.log"), "an older run\r\n");
-  // The script's 'when' waits for a text that never shows, so the program
-  // sits in the fatal box until it gives up; by then the log is complete.
-  pid_t pid = Start({"-C", "-X", "missing.zub"}, "expect box \"An error (#3)\"\nclick \"OK\"\n",
-                    "crash");
+  int answers = -1;
+  pid_t pid = StartWaiting({"-C", "-X", "missing.zub"}, "crash", &answers);
+  ASSERT_GT(pid, 0);
+  // The program now waits in the fatal box, before LogFinish.
+  ASSERT_TRUE(WaitForText(Path("crash.stdout"), "An error (#3)", pid));
+  std::regex whole(
+      "Opt: Crash mode\r\nOpt: Install file = missing.zub\r\n"
+      "Peak handles = [0-9]+\r\nFatal error #3\r\n");
+  EXPECT_TRUE(std::regex_match(RootLog(), whole)) << RootLog();
+  ASSERT_EQ(write(answers, "\n", 1), 1);
+  close(answers);
   RunResult run = Finish(pid, "crash");
   EXPECT_EQ(run.status, 1) << run.stderrText;
-  EXPECT_TRUE(std::regex_match(RootLog(),
-                               std::regex("Opt: Crash mode\r\nOpt: Install file = missing.zub\r\n"
-                                          "Peak handles = [0-9]+\r\nFatal error #3\r\n")))
-      << RootLog();
+  EXPECT_TRUE(std::regex_match(RootLog(), whole)) << RootLog();
+}
+
+TEST_F(SetupStart, ASecondInstanceIsRefusedWhileTheFirstRuns) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  int answers = -1;
+  pid_t first = StartWaiting({"-X", "missing.zub"}, "first", &answers);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitForText(Path("first.stdout"), "An error (#3)", first));
+  RunResult second = RunSetup({"-C", "-X", "missing.zub"},
+                              "expect box \"The Setup program is already running.\"\n"
+                              "click \"OK\"\n");
+  EXPECT_EQ(second.status, 0) << second.stderrText;
+  EXPECT_TRUE(Has(second, "box \"Setup\" 0x2010 \"The Setup program is already running.\""));
+  EXPECT_TRUE(NoLogAnywhere());  // the first holds its log until it ends
+  ASSERT_EQ(write(answers, "\n", 1), 1);
+  close(answers);
+  EXPECT_EQ(Finish(first, "first").status, 1);
+  EXPECT_TRUE(std::regex_search(RootLog(), std::regex("Fatal error #3\r\n$")));
 }
 
 TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
