@@ -56,6 +56,39 @@ TEST_F(ConfirmTest, ExitLeavesResumeAndCloseGoOn) {
   EXPECT_EQ(Count(FinishLog(), "User exit\r\n"), 1u);
 }
 
+// The search dialog's Exit while the search pumps: the dialog procedure asks
+// inside PumpMessages, and the answer is there when the pump returns.
+BOOL SearchLeft;
+BOOL CALLBACK SearchDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && wParam == CMD_EXIT) {
+    SearchLeft = ConfirmExit(dialog);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(ConfirmTest, ExitFromTheSearchDialogIsAskedInsideThePump) {
+  struct Case {
+    const char* answer;
+    BOOL left;
+    bool visible;
+  } cases[] = {{"click 403", 1, false}, {"click 407", 0, true}};
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    SearchLeft = -1;
+    UserExit = 0;
+    HWND search = OpenModeless(DLG_SEARCH, SearchDialogProc);
+    ASSERT_NE(search, nullptr) << "row " << i;
+    SetDlgItemText(search, IDC_DIR, "C:\\WINDOWS\\SYSTEM");
+    Script(std::string("when 202 501 \"SYSTEM\"\nclick 403\n") + cases[i].answer + "\n");
+    for (int pumps = 0; pumps < 20 && SearchLeft == -1; pumps++) PumpMessages();
+    EXPECT_EQ(SearchLeft, cases[i].left) << "row " << i;
+    EXPECT_EQ(UserExit, cases[i].left) << "row " << i;
+    EXPECT_EQ(IsWindowVisible(search) != 0, cases[i].visible) << "row " << i;
+    EXPECT_EQ(CloseModeless(DLG_SEARCH), 1) << "row " << i;
+  }
+}
+
 TEST_F(ConfirmTest, WithoutAWindowOnlyTheAnswerCounts) {
   Script("click 407\nclick 403\n");
   EXPECT_EQ(ConfirmExit(0), 0);
