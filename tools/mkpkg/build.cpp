@@ -249,6 +249,10 @@ bool ReadHostFile(const std::string& path, std::string* data, std::string* error
   return true;
 }
 
+namespace {
+
+// Where the package begins in FILE: 0 for a package file, the marker's
+// offset for a setup program.
 bool LocatePackage(const std::string& path, const std::string& file, uint64_t* start,
                    size_t* marker, std::string* error) {
   *marker = std::string::npos;
@@ -265,6 +269,20 @@ bool LocatePackage(const std::string& path, const std::string& file, uint64_t* s
   *start = MarkerOffset(file, *marker);
   if (*start == 0) {
     *error = path + ": a setup program that carries no package (its marker offset is 0)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenPackageFile(const std::string& path, OpenedPackage* opened) {
+  std::string error;
+  if (!ReadHostFile(path, &opened->file, &error) ||
+      !LocatePackage(path, opened->file, &opened->start, &opened->marker, &error) ||
+      !DecodePackage(opened->file, opened->start, &opened->image, &error)) {
+    if (error.compare(0, path.size(), path) != 0) error = path + ": " + error;
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
     return false;
   }
   return true;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "pkgimage.h"
+
 namespace mkpkg {
 
 struct BuildOptions {
@@ -23,9 +25,14 @@ int Verify(const std::string& file, const std::string& unzip, bool usePackageUnz
 std::string BesideProgram(const std::string& name);
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error);
 
-// Where the package begins in FILE: 0 for a package file, the marker's
-// offset for a setup program. *marker gets the marker's position or npos.
-bool LocatePackage(const std::string& path, const std::string& file, uint64_t* start,
-                   size_t* marker, std::string* error);
+// A package file or a setup program that carries a package, read whole.
+struct OpenedPackage {
+  std::string file;    // its bytes
+  uint64_t start = 0;  // where the package begins: 0, or the marker's offset
+  size_t marker = 0;   // the marker's position in a setup program, else npos
+  PackageImage image;
+};
+// On failure prints one line to standard error and gives false.
+bool OpenPackageFile(const std::string& path, OpenedPackage* opened);
 
 }  // namespace mkpkg

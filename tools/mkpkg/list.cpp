@@ -45,16 +45,13 @@ void Pairs(const char* label, const std::vector<std::pair<std::string, std::stri
 }  // namespace
 
 int List(const std::string& path) {
-  std::string file, error;
-  uint64_t start = 0;
-  size_t marker = 0;
-  PackageImage image;
-  if (!ReadHostFile(path, &file, &error) || !LocatePackage(path, file, &start, &marker, &error) ||
-      !DecodePackage(file, start, &image, &error)) {
-    if (error.compare(0, path.size(), path) != 0) error = path + ": " + error;
-    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
-    return 1;
-  }
+  OpenedPackage opened;
+  if (!OpenPackageFile(path, &opened)) return 1;
+  const std::string& file = opened.file;
+  const PackageImage& image = opened.image;
+  const uint64_t start = opened.start;
+  const size_t marker = opened.marker;
+  std::string error;
   if (marker != std::string::npos)
     std::printf("setup program   marker at %zu, package at %llu, marker text %s\n", marker,
                 static_cast<unsigned long long>(start), Escaped(MarkerText(file, marker)).c_str());

@@ -97,16 +97,11 @@ std::string CheckEntry(const PrivateMachine& machine, UnZipProc unzip, const std
 }  // namespace
 
 int Verify(const std::string& path, const std::string& unzipPath, bool usePackageUnzip) {
-  std::string file, error;
-  uint64_t start = 0;
-  size_t marker = 0;
-  PackageImage image;
-  if (!ReadHostFile(path, &file, &error) || !LocatePackage(path, file, &start, &marker, &error) ||
-      !DecodePackage(file, start, &image, &error)) {
-    if (error.compare(0, path.size(), path) != 0) error = path + ": " + error;
-    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
-    return 1;
-  }
+  OpenedPackage opened;
+  if (!OpenPackageFile(path, &opened)) return 1;
+  const std::string& file = opened.file;
+  const PackageImage& image = opened.image;
+  std::string error;
   bool carriesUnzip = !image.entries.empty() && IsDecompressorName(image.entries[0].name);
   std::string library;
   if (usePackageUnzip) {

@@ -13,9 +13,11 @@
 namespace mkpkg {
 namespace {
 
-// One archive in a string, as minizip's file functions see it.
+// One archive in a string, as minizip's file functions see it: read from
+// SOURCE, or written into SINK (which SOURCE then also names).
 struct MemoryFile {
-  std::string* data;
+  const std::string* source;
+  std::string* sink;
   size_t position = 0;
 };
 
@@ -23,17 +25,19 @@ voidpf ZCALLBACK MemoryOpen(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK MemoryRead(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* file = static_cast<MemoryFile*>(stream);
-  size_t available = file->position < file->data->size() ? file->data->size() - file->position : 0;
+  size_t available =
+      file->position < file->source->size() ? file->source->size() - file->position : 0;
   size_t count = std::min<size_t>(size, available);
-  std::memcpy(buffer, file->data->data() + file->position, count);
+  std::memcpy(buffer, file->source->data() + file->position, count);
   file->position += count;
   return static_cast<uLong>(count);
 }
 
 uLong ZCALLBACK MemoryWrite(voidpf, voidpf stream, const void* buffer, uLong size) {
   auto* file = static_cast<MemoryFile*>(stream);
-  if (file->data->size() < file->position + size) file->data->resize(file->position + size);
-  std::memcpy(&(*file->data)[file->position], buffer, size);
+  if (!file->sink) return 0;
+  if (file->sink->size() < file->position + size) file->sink->resize(file->position + size);
+  std::memcpy(&(*file->sink)[file->position], buffer, size);
   file->position += size;
   return size;
 }
@@ -46,8 +50,8 @@ long ZCALLBACK MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* file = static_cast<MemoryFile*>(stream);
   uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
                   : origin == ZLIB_FILEFUNC_SEEK_CUR ? file->position
-                                                     : file->data->size();
-  if (base + offset > file->data->size()) return -1;
+                                                     : file->source->size();
+  if (base + offset > file->source->size()) return -1;
   file->position = static_cast<size_t>(base + offset);
   return 0;
 }
@@ -67,6 +71,26 @@ zlib_filefunc64_def MemoryFuncs(MemoryFile* file) {
   funcs.opaque = file;
   return funcs;
 }
+
+// An archive in memory opened for reading; closed with the object.
+class MemoryZip {
+ public:
+  explicit MemoryZip(const std::string& archive) : file_{&archive, nullptr} {
+    funcs_ = MemoryFuncs(&file_);
+    zip_ = unzOpen2_64("memory", &funcs_);
+  }
+  ~MemoryZip() {
+    if (zip_) unzClose(zip_);
+  }
+  MemoryZip(const MemoryZip&) = delete;
+  MemoryZip& operator=(const MemoryZip&) = delete;
+  unzFile get() const { return zip_; }
+
+ private:
+  MemoryFile file_;
+  zlib_filefunc64_def funcs_;
+  unzFile zip_ = nullptr;
+};
 
 }  // namespace
 
@@ -96,7 +120,7 @@ std::string DosStampText(uint32_t dosDate) {
 bool MakeOneMemberZip(const std::string& content, const std::string& memberName, uint32_t dosDate,
                       std::string* archive, std::string* error) {
   archive->clear();
-  MemoryFile file{archive};
+  MemoryFile file{archive, archive};
   zlib_filefunc64_def funcs = MemoryFuncs(&file);
   zipFile zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &funcs);
   if (!zip) {
@@ -121,10 +145,8 @@ bool MakeOneMemberZip(const std::string& content, const std::string& memberName,
 
 bool InspectZip(const std::string& archive, std::vector<ZipMember>* members, std::string* error) {
   members->clear();
-  std::string data = archive;
-  MemoryFile file{&data};
-  zlib_filefunc64_def funcs = MemoryFuncs(&file);
-  unzFile zip = unzOpen2_64("memory", &funcs);
+  MemoryZip opened(archive);
+  unzFile zip = opened.get();
   if (!zip) {
     *error = "not a ZIP archive (no readable central directory)";
     return false;
@@ -146,7 +168,6 @@ bool InspectZip(const std::string& archive, std::vector<ZipMember>* members, std
     members->push_back(member);
     result = unzGoToNextFile(zip);
   }
-  unzClose(zip);
   if (result != UNZ_END_OF_LIST_OF_FILE) {
     *error = "damaged central directory";
     return false;
@@ -155,10 +176,8 @@ bool InspectZip(const std::string& archive, std::vector<ZipMember>* members, std
 }
 
 bool TestZip(const std::string& archive, std::string* error) {
-  std::string data = archive;
-  MemoryFile file{&data};
-  zlib_filefunc64_def funcs = MemoryFuncs(&file);
-  unzFile zip = unzOpen2_64("memory", &funcs);
+  MemoryZip opened(archive);
+  unzFile zip = opened.get();
   if (!zip) {
     *error = "not a ZIP archive";
     return false;
@@ -177,7 +196,6 @@ bool TestZip(const std::string& archive, std::string* error) {
       ok = got == 0 && closed == UNZ_OK && total == info.uncompressed_size;
     }
   }
-  unzClose(zip);
   if (!ok) *error = "a member does not inflate to its stored size and CRC";
   return ok;
 }
