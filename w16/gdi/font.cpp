@@ -312,3 +312,17 @@ FontInstance& FontOf(const DcRecord& dc) {
 
 }  // namespace gdi
 }  // namespace w16
+
+// fontconfig loses a few bytes while it parses its configuration files (its
+// own, once per process); LeakSanitizer builds are told so, to keep their
+// leak reports about our code.
+#if defined(__SANITIZE_ADDRESS__)
+#define W16_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define W16_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef W16_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

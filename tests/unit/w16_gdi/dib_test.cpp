@@ -35,6 +35,8 @@ Dib MakeDib(int width, int height, int bitCount, const std::vector<COLORREF>& ta
   h->biPlanes = 1;
   h->biBitCount = static_cast<WORD>(bitCount);
   h->biCompression = BI_RGB;
+  if (bitCount <= 8 && table.size() < (size_t{1} << bitCount))
+    h->biClrUsed = static_cast<DWORD>(table.size());
   for (size_t i = 0; i < table.size(); ++i) {
     unsigned char* q = &d.info[sizeof(BITMAPINFOHEADER) + 4 * i];
     q[0] = GetBValue(table[i]);
@@ -157,6 +159,15 @@ TEST(Dib, ScalingAndSourceRectangles) {
   EXPECT_EQ(Hex(ScreenPixel(0, 0)), Hex(RGB(255, 0, 0)));
   EXPECT_EQ(Hex(ScreenPixel(1, 0)), Hex(RGB(0, 255, 0)));
   EXPECT_EQ(Hex(ScreenPixel(0, 1)), Hex(kBlack));
+  // A negative destination width mirrors the picture left of XDest.
+  Dib strip = MakeDib(4, 1, 24, {});
+  const COLORREF order[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), kWhite};
+  for (int x = 0; x < 4; ++x) Put(strip, x, 0, order[x]);
+  StretchDIBits(s.dc, 50, 20, -4, 1, 0, 0, 4, 1, strip.bits.data(), strip.bmi(), DIB_RGB_COLORS,
+                SRCCOPY);
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(Hex(ScreenPixel(46 + x, 20)), Hex(order[3 - x])) << "mirrored x " << x;
+  EXPECT_EQ(Hex(ScreenPixel(50, 20)), Hex(kBlack));
   // Shrinking to one pixel picks one source pixel, not a blend.
   StretchDIBits(s.dc, 30, 0, 1, 1, 0, 0, 2, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
   COLORREF one = ScreenPixel(30, 0);
