@@ -29,7 +29,7 @@ TEST_F(IdbTest, OpensEveryLiveRecordAndReadsItBack) {
   EXPECT_EQ(WalkOrder(handle_), (std::vector<Gid>{0x01000011, 0x01000010, 0x14000006}));
   IdbIndexEntry* entry = IdbFindEntry(handle_, 0x01000011);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->header.offset, OffsetOf(kThree, 2));
+  EXPECT_EQ(DWORD{entry->header.offset}, OffsetOf(kThree, 2));
   EXPECT_EQ(entry->header.kind, 'p');
   EXPECT_EQ(IdbReadRecord(handle_, 0x01000099, NULL, NULL), nullptr);
 }
@@ -60,7 +60,7 @@ TEST_F(IdbTest, TheLaterOfTwoLiveCopiesWins) {
   ASSERT_EQ(Open(), IDB_OPEN_OK);
   EXPECT_EQ(IdbRecordCount(handle_), 2u);
   EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{7, "newer copy"}, {8, "other"}})));
-  EXPECT_EQ(IdbFindEntry(handle_, 7)->header.offset, OffsetOf(recs, 2));
+  EXPECT_EQ(DWORD{IdbFindEntry(handle_, 7)->header.offset}, OffsetOf(recs, 2));
   // The Gid keeps its place in the walk from its first appearance.
   EXPECT_EQ(WalkOrder(handle_), (std::vector<Gid>{8, 7}));
 }

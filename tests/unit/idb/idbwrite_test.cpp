@@ -69,7 +69,7 @@ TEST_F(IdbTest, AnotherLengthAppendsAndSupersedesTheOldCopy) {
   expected[OffsetOf(kBase, 1) + 9] = IDB_FLAG_SUPERSEDED;  // the old header's flags
   EXPECT_EQ(after, expected);
   EXPECT_EQ(IdbRecordCount(handle_), 3u);
-  EXPECT_EQ(IdbFindEntry(handle_, 0x01000010)->header.offset, before.size());
+  EXPECT_EQ(DWORD{IdbFindEntry(handle_, 0x01000010)->header.offset}, before.size());
   Records records = BaseRecords();
   records[0x01000010] = "a longer text now";
   EXPECT_TRUE(SameRecords(Reopened(), records));
