@@ -36,6 +36,7 @@ struct X11State {
   int width = 0, height = 0;
   int redShift = 0, greenShift = 0, blueShift = 0;  // where each 8-bit channel goes
   int redBits = 8, greenBits = 8, blueBits = 8;
+  bool repeatNext = false;  // the last key release was half of an auto-repeat
 };
 
 X11State& State() {
@@ -164,7 +165,7 @@ bool IsAutoRepeat(X11State& st, const XKeyEvent& ev) {
 }
 
 // Turns one X event into an input event; false for events that are not input.
-bool Translate(X11State& st, XEvent& ev, bool* repeatNext, InputEvent* out) {
+bool Translate(X11State& st, XEvent& ev, InputEvent* out) {
   *out = InputEvent{};
   switch (ev.type) {
     case Expose: {
@@ -199,7 +200,7 @@ bool Translate(X11State& st, XEvent& ev, bool* repeatNext, InputEvent* out) {
     case KeyPress:
     case KeyRelease: {
       if (ev.type == KeyRelease && IsAutoRepeat(st, ev.xkey)) {
-        *repeatNext = true;
+        st.repeatNext = true;
         return false;
       }
       char text[8] = {};
@@ -212,8 +213,8 @@ bool Translate(X11State& st, XEvent& ev, bool* repeatNext, InputEvent* out) {
       out->kind = ev.type == KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
       out->vk = vk;
       out->ch = ev.type == KeyPress ? ch : 0;
-      out->repeat = ev.type == KeyPress && *repeatNext;
-      *repeatNext = false;
+      out->repeat = ev.type == KeyPress && st.repeatNext;
+      st.repeatNext = false;
       out->x = ev.xkey.x;
       out->y = ev.xkey.y;
       out->time = static_cast<DWORD>(ev.xkey.time);
@@ -231,11 +232,10 @@ bool Translate(X11State& st, XEvent& ev, bool* repeatNext, InputEvent* out) {
 bool Poll(InputEvent* event) {
   X11State& st = State();
   if (st.display == nullptr) return false;
-  static bool repeatNext = false;  // the last release was an auto-repeat's
   while (XPending(st.display) > 0) {
     XEvent ev;
     XNextEvent(st.display, &ev);
-    if (Translate(st, ev, &repeatNext, event)) {
+    if (Translate(st, ev, event)) {
       W16_TRACE("display", "x11 input kind %d at %d,%d vk %#x ch %#x", event->kind, event->x,
                 event->y, event->vk, static_cast<unsigned char>(event->ch));
       return true;
@@ -328,8 +328,19 @@ bool Open(int width, int height, std::string* error) {
                    KeyPressMask | KeyReleaseMask | StructureNotifyMask);
   st.gc = XCreateGC(d, st.window, 0, nullptr);
   char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
-  st.image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  st.image = data == nullptr ? nullptr
+                             : XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                            data, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 32, 0);
+  if (st.image == nullptr) {
+    std::free(data);
+    XFreeGC(d, st.gc);
+    XDestroyWindow(d, st.window);
+    XCloseDisplay(d);
+    st = X11State{};
+    *error = "no memory for the X image of the screen";
+    return false;
+  }
   XMapWindow(d, st.window);
   XFlush(d);
   WaitMapped(st);
