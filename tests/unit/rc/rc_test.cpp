@@ -2,6 +2,11 @@
 // broken ones, and the layer's resource calls on a compiled table.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -453,6 +458,43 @@ TEST(Images, DamagedFilesAreRefused) {
   compressed[14 + 16] = 1;  // BI_RLE8
   EXPECT_FALSE(rc::PackedDibFromFile(compressed, &image, &error));
   EXPECT_NE(error.find("compressed"), std::string::npos);
+}
+
+// ---- The rc command -----------------------------------------------------------------
+
+// Runs the rc command with ARGS; gives its exit status and its standard error.
+int RunRc(const std::string& args, std::string* errors) {
+  std::string errFile = testing::TempDir() + "rc_errors.txt";
+  std::string command = std::string(ZUB_BIN_DIR) + "/rc " + args + " >/dev/null 2>" + errFile;
+  int status = std::system(command.c_str());
+  std::ifstream in(errFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  *errors = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RcCommand, ExitStatusAndOneLineErrors) {
+  std::string dir = testing::TempDir();
+  std::string bad = dir + "bad.rc", good = dir + "good.rc", out = dir + "out.cpp";
+  std::ofstream(bad) << "1 RCDATA { 1 }\n2 MENU\n";
+  std::ofstream(good) << "1 RCDATA { \"ab\" }\n";
+  std::remove(out.c_str());
+  std::string errors;
+  EXPECT_EQ(RunRc("--help", &errors), 0);
+  EXPECT_EQ(RunRc(bad + " -o " + out, &errors), 1);
+  EXPECT_EQ(errors, bad + ":2: unsupported resource type MENU\n");
+  EXPECT_FALSE(std::ifstream(out).good());  // nothing written on an error
+  EXPECT_NE(RunRc("", &errors), 0);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+  EXPECT_NE(RunRc(good + " --bogus", &errors), 0);
+  EXPECT_EQ(RunRc(good + " -o " + out, &errors), 0) << errors;
+  std::ifstream source(out);
+  std::stringstream text;
+  text << source.rdbuf();
+  EXPECT_NE(text.str().find("w16::RegisterResourceTable(kTable, 1)"), std::string::npos);
+  EXPECT_NE(text.str().find("0x61, 0x62,"), std::string::npos);
+  std::remove(out.c_str());
 }
 
 // ---- The layer's resource calls ---------------------------------------------------
