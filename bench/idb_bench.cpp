@@ -122,6 +122,13 @@ int main() {
     closeBest = std::min(closeBest, Seconds(start));
     MemReleaseAll();
   }
+  // The share of the open that is the entries' own allocation: as many
+  // MemAlloc calls of an index entry's size, on fresh pools.
+  MemReset();
+  Clock::time_point start = Clock::now();
+  for (DWORD i = 0; i < count; i++) MemAlloc(sizeof(IdbIndexEntry));
+  double allocSeconds = Seconds(start);
+  MemReleaseAll();
   if (count != distinct) {
     std::fprintf(stderr, "idb_bench: %lu records indexed, %lu expected\n",
                  static_cast<unsigned long>(count), static_cast<unsigned long>(distinct));
@@ -130,6 +137,7 @@ int main() {
   std::printf("database: %u records (%lu live Gids), %.1f MB\n", kRecords,
               static_cast<unsigned long>(count), bytes / 1e6);
   std::printf("IdbOpen (scan and index):  %.3f s\n", openBest);
+  std::printf("  of which MemAlloc of the entries: %.3f s\n", allocSeconds);
   std::printf("IdbClose (free the index): %.3f s\n", closeBest);
   std::printf("read() in 64 KiB blocks:   %.3f s\n", readBest);
   std::printf("ratio IdbOpen / read:      %.2f\n", openBest / readBest);
