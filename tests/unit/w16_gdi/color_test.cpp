@@ -252,4 +252,15 @@ TEST(DisplaySettings, BadValuesFallBackToTheDefaults) {
   }
 }
 
+TEST(DisplaySettings, EveryCutOfASizeGivesThatSizeOrTheDefault) {
+  const std::string full = "640x480";
+  for (size_t n = 0; n <= full.size(); ++n) {
+    zubtest::TempMachine machine(gditest::Options(8, full.substr(0, n)));
+    bool whole = n == full.size();
+    EXPECT_EQ(w16::ScreenWidth(), whole ? 640 : n >= 5 ? 640 : 800) << "cut " << n;
+    EXPECT_EQ(w16::ScreenHeight(), whole ? 480 : n == 5 ? 4 : n == 6 ? 48 : 600) << "cut " << n;
+    EXPECT_EQ(w16::ScreenDepth(), 8) << "cut " << n;
+  }
+}
+
 }  // namespace
