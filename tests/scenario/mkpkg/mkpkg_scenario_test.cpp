@@ -56,7 +56,7 @@ class MkpkgScenario : public ::testing::Test {
     fs::copy(std::string(ZUB_SOURCE_DIR) + "/demo/package", work_ + "/demo",
              fs::copy_options::recursive);
     if (!fs::exists(Bin("idbtool"))) GTEST_SKIP() << "idbtool is not built";
-    Result made = Exec("'" + Bin("idbtool") + "' make demo/files/MERGE.DB demo/merge.txt");
+    Result made = Exec("'" + Bin("idbtool") + "' make demo/files/MERGE.DB --type 1 demo/merge.txt");
     ASSERT_EQ(made.status, 0) << made.err;
   }
 
