@@ -6,8 +6,9 @@
  * calls, on MemAlloc and on WriteWithRetry.
  *
  * The package block, all integers unsigned little-endian, in file order:
- *   "RS"; five header strings and two more (fields of 144, 64, 128, 64, 32,
- *   512, 256 bytes); NewDbVersion (word); the number list (word count, then
+ *   "RS"; seven strings: three reserved texts, PackageTitle,
+ *   HeaderRecordText, WelcomeText, NotFoundText (fields of 144, 64, 128, 64,
+ *   32, 512, 256 bytes); NewDbVersion (word); the number list (word count, then
  *   that many dwords); the reserved pair list, RenameRules (pair lists),
  *   PackageDirs (string list); AcceptedBuilds (word count, then words); the
  *   file table (word count, then per entry: word name length L, L name bytes,
