@@ -14,6 +14,7 @@
 // An optional style after a statement's coordinates is combined with its
 // defaults: each term ORed in, or with NOT taken out.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -37,6 +38,16 @@ struct Token {
   int line = 0;
 };
 
+// A character as a message shows it: itself when printable, else 0xHH, so
+// that an error stays one line.
+std::string Shown(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7F) return std::string(1, c);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", u);
+  return hex;
+}
+
 // Thrown inside the compiler only; CompileText turns it into *error.
 struct CompileError {
   std::string message;
@@ -51,8 +62,12 @@ class Lexer {
   const std::string& baseDir() const { return baseDir_; }
   std::map<std::string, uint32_t>& defines() { return defines_; }
 
+  // Control bytes of the script that a message quotes (a file name with a
+  // line feed in it) are shown as 0xHH, so that an error is one line.
   [[noreturn]] void Fail(int line, const std::string& message) const {
-    throw CompileError{name_ + ":" + std::to_string(line) + ": " + message};
+    std::string shown;
+    for (char c : message) shown += static_cast<unsigned char>(c) < 0x20 ? Shown(c) : std::string(1, c);
+    throw CompileError{name_ + ":" + std::to_string(line) + ": " + shown};
   }
 
   Token Next() {
@@ -77,7 +92,7 @@ class Lexer {
       token.text = std::string(1, c);
       pos_++;
     } else {
-      Fail(line_, std::string("unexpected character '") + c + "'");
+      Fail(line_, "unexpected character '" + Shown(c) + "'");
     }
     return token;
   }
@@ -266,7 +281,7 @@ class Lexer {
             if (n > 0xFF) Fail(line_, "octal escape above \\377");
             out += static_cast<char>(n);
           } else {
-            Fail(line_, std::string("unknown escape \\") + e);
+            Fail(line_, "unknown escape \\" + Shown(e));
           }
       }
     }
@@ -576,7 +591,11 @@ class Parser {
   // The text of a control: a string, or for an icon a resource number.
   void ControlText(Control* c, bool ordinalAllowed) {
     if (token_.kind == Tok::String) {
+      int line = token_.line;
       c->text = TemplateText("control text");
+      // In a template the byte 0xFF in front marks a resource number.
+      if (!c->text.empty() && static_cast<uint8_t>(c->text[0]) == 0xFF)
+        lexer_.Fail(line, "control text may not begin with the byte 0xFF");
       return;
     }
     if (!ordinalAllowed) Fail("expected the control text but found " + Describe(token_));
@@ -622,6 +641,8 @@ class Parser {
       c.classByte = ClassByte(className);
       c.className = className;
       if (className.empty()) Fail("empty class name");
+      // A first byte from 0x80 up would read back as a predefined class.
+      if (static_cast<uint8_t>(className[0]) >= 0x80) Fail("class name may not begin with a byte from 0x80 up");
       Comma();
       c.style = Style(child);
       Comma();

@@ -416,6 +416,13 @@ TEST(Script, ErrorsNameFileAndLine) {
       {"/* never closed", "t.rc:1: comment is not closed"},
       {"1 RCDATA { ; }", "t.rc:1: unexpected character ';'"},
       {"1 DIALOG 0, 0, 1, 1 CAPTION \"a\\0b\" BEGIN END", "t.rc:1: caption holds a zero byte"},
+      // A line feed that a message quotes keeps the message on one line.
+      {"1 ICON \"a\\nb.ico\"", "t.rc:1: cannot open a0x0Ab.ico"},
+      // Texts that would read back as something else.
+      {"1 DIALOG 0, 0, 1, 1 BEGIN\nLTEXT \"\\xffx\", 1, 1, 1, 1, 1 END",
+       "t.rc:2: control text may not begin with the byte 0xFF"},
+      {"1 DIALOG 0, 0, 1, 1 BEGIN CONTROL \"\", 1, \"\\x81x\", 0, 1, 1, 1, 1 END",
+       "t.rc:1: class name may not begin with a byte from 0x80 up"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     std::vector<rc::Resource> out;
