@@ -384,6 +384,23 @@ TEST(Script, DefaultsStylesAndNot) {
   EXPECT_EQ(t.items[6].text, "name");
 }
 
+TEST(Script, IncludedHeadersGiveTheirDefines) {
+  std::string dir = testing::TempDir();
+  std::ofstream(dir + "ids.h") << "#ifndef IDS_H\n#define IDS_H\n#define IDD_MAIN 201\n"
+                                  "#  define IDC_TEXT (0x1F5)\nint declaration;\n#endif\n";
+  std::vector<rc::Resource> out;
+  std::string error;
+  ASSERT_TRUE(rc::CompileText("#include <windows.h>\n#include \"ids.h\"\n"
+                              "IDD_MAIN DIALOG 0, 0, 1, 1 BEGIN LTEXT \"\", IDC_TEXT, 0, 0, 1, 1 END\n",
+                              "t.rc", dir, &out, &error))
+      << error;
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].id, 201);
+  EXPECT_EQ(ReadTemplate(out[0].data).items.at(0).id, 0x1F5);
+  EXPECT_FALSE(rc::CompileText("#include \"missing.h\"\n", "t.rc", dir, &out, &error));
+  EXPECT_EQ(error, "t.rc:1: cannot open #include file missing.h");
+}
+
 TEST(Script, StringsNumbersAndComments) {
   auto all = CompileOk(
       "/* a block\n comment */ 1 RCDATA { \"a\\n\\t\\x41\\101\"\"\\\\\", 258, 0x01020304L // tail\n"
