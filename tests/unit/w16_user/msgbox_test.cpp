@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
 
@@ -51,6 +52,53 @@ TEST_F(MessageBoxTest, ResetClearsTheHookAndTheTranscript) {
   EXPECT_TRUE(w16::TranscriptLines().empty());
   // Without a hook, script or display the box cannot be answered: the run stops.
   EXPECT_EXIT(MessageBox(nullptr, "x", "Setup", MB_OK), ::testing::ExitedWithCode(90), "");
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptedBoxTest : public ::testing::Test {
+ protected:
+  zubtest::TempMachine machine;
+};
+
+TEST_F(ScriptedBoxTest, ButtonsAndEscapeFollowThePlatformsRules) {
+  struct Case {
+    UINT style;
+    const char* script;
+    int answer;
+  } cases[] = {
+      {0x2015, "expect box \"disk\"\nclick \"Retry\"", IDRETRY},
+      {0x2015, "key Escape", IDCANCEL},
+      {0x2015, "key Enter", IDRETRY},                 // the first button is the default
+      {0x2015 | MB_DEFBUTTON2, "key Enter", IDCANCEL},
+      {0x2010, "key Escape", IDOK},                   // OK alone: Escape gives OK
+      {MB_YESNO, "key Escape\nkey Alt+N", IDNO},      // no Cancel: Escape does nothing
+      {MB_YESNO, "close\nclick 6", IDYES},            // nor does Close
+      {MB_ABORTRETRYIGNORE, "click 5", IDIGNORE},
+      {MB_OKCANCEL, "close", IDCANCEL},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string error;
+    ASSERT_TRUE(w16::LoadScript(cases[i].script, &error)) << error;
+    EXPECT_EQ(cases[i].answer, MessageBox(nullptr, "The disk is full.", "Setup", cases[i].style))
+        << "case " << i << ": " << cases[i].script;
+  }
+}
+
+TEST_F(ScriptedBoxTest, TaskModalBoxGivesTheProgramItsWindowsBack) {
+  HWND frame = CreateWindow("static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+  std::string error;
+  ASSERT_TRUE(w16::LoadScript("click 1", &error));
+  // The box's own transcript shows its buttons; the frame is enabled again after.
+  EXPECT_EQ(IDOK, MessageBox(nullptr, "x", "Setup", 0x2010));
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  std::vector<std::string> lines = w16::TranscriptLines();
+  bool sawButton = false;
+  for (const std::string& l : lines) sawButton = sawButton || l.rfind("item box 1 \"OK\"", 0) == 0;
+  EXPECT_TRUE(sawButton);
 }
 
 }  // namespace

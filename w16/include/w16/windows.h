@@ -412,6 +412,7 @@ unsigned WINAPI _dos_getdiskfree(unsigned drive, struct diskfree_t FAR* diskspac
 #define WM_NCACTIVATE 0x0086
 #define WM_GETDLGCODE 0x0087
 #define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -783,6 +784,7 @@ int WINAPI GetSystemMetrics(int nIndex);
 #define COLOR_WINDOWTEXT 8
 #define COLOR_ACTIVECAPTION 2
 #define COLOR_CAPTIONTEXT 9
+#define COLOR_HIGHLIGHT 13
 #define COLOR_BTNFACE 15
 #define COLOR_BTNSHADOW 16
 #define COLOR_BTNTEXT 18

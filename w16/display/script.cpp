@@ -1,0 +1,486 @@
+// script.cpp - the scripted user: reads the script (W16_SCRIPT or
+// LoadScript), takes its actions when the program waits for input or, for
+// an action held by `when`, when it pumps; turns them into input events on
+// the same path a person's mouse and keyboard use (user::PostInput).
+//
+// The actions and the stop statuses are documented in script.h. A script
+// that cannot be read stops the run with 92 at its first use, naming the
+// line.
+#include "display/script.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <vector>
+
+#include "display/transcript.h"
+#include "user/dialog.h"
+#include "user/wnd.h"
+#include "w16/layer.h"
+
+namespace w16 {
+namespace {
+
+enum class ActionKind {
+  Click,         // press and release at a control's centre
+  Type,          // characters as key presses
+  Key,           // one key with modifiers
+  Close,         // the system menu's Close
+  ExpectDialog,  // the active window is that dialog
+  ExpectBox,     // a box holding that text is active
+  Snap,          // the screen as PNG
+  When,          // holds the next action until a control shows a text
+};
+
+struct Action {
+  ActionKind kind = ActionKind::Click;
+  int line = 0;          // line number in the script, for messages
+  int id = -1;           // Click: control id (-1: by text); ExpectDialog/When: template id
+  int control = 0;       // When: control id
+  std::string text;      // Click by text, Type, Key name, ExpectBox, Snap file, When text
+};
+
+constexpr uint64_t kWhenPumpLimit = 2000000;  // pumps a `when` may wait
+constexpr DWORD kWhenTimeLimitMs = 300000;    // or milliseconds, whichever comes first
+
+struct ScriptState {
+  bool checked = false;        // W16_SCRIPT was looked at since the last reset
+  bool inUse = false;          // a script drives the run
+  std::vector<Action> actions;
+  size_t next = 0;             // index of the next action to take
+  uint64_t whenPumps = 0;      // pumps since the current `when` began waiting
+  DWORD whenSince = 0;         // GetTickCount when it began
+  bool whenWaiting = false;
+};
+
+ScriptState& State() {
+  static ScriptState state;
+  return state;
+}
+
+void ResetScript() { State() = ScriptState(); }
+
+ResetHook resetScript(ResetScript);
+
+// A double-quoted string with \" \\ \n escapes at *pos; false when unclosed.
+bool Quoted(const std::string& s, size_t* pos, std::string* out) {
+  size_t i = *pos;
+  if (i >= s.size() || s[i] != '"') return false;
+  out->clear();
+  for (++i; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      *pos = i + 1;
+      return true;
+    }
+    if (c == '\\' && i + 1 < s.size()) {
+      char e = s[++i];
+      *out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      *out += c;
+    }
+  }
+  return false;
+}
+
+void SkipBlanks(const std::string& s, size_t* pos) {
+  while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t')) ++*pos;
+}
+
+std::string Word(const std::string& s, size_t* pos) {
+  SkipBlanks(s, pos);
+  size_t start = *pos;
+  while (*pos < s.size() && s[*pos] != ' ' && s[*pos] != '\t') ++*pos;
+  return s.substr(start, *pos - start);
+}
+
+bool Number(const std::string& word, int* out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 0);
+  if (*end != '\0' || v < -1 || v > 0xFFFF) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std::string* error) {
+  std::string s = raw;
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  size_t pos = 0;
+  SkipBlanks(s, &pos);
+  if (pos >= s.size() || s[pos] == '#') return true;
+  Action a;
+  a.line = lineNo;
+  std::string verb = Word(s, &pos);
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(lineNo) + ": " + why + ": " + raw;
+    return false;
+  };
+  SkipBlanks(s, &pos);
+  if (verb == "click") {
+    a.kind = ActionKind::Click;
+    if (pos < s.size() && s[pos] == '"') {
+      if (!Quoted(s, &pos, &a.text)) return fail("unclosed quote");
+    } else if (!Number(Word(s, &pos), &a.id)) {
+      return fail("click needs a control id or a \"text\"");
+    }
+  } else if (verb == "type") {
+    a.kind = ActionKind::Type;
+    if (pos < s.size() && s[pos] == '"') {
+      if (!Quoted(s, &pos, &a.text)) return fail("unclosed quote");
+    } else {
+      a.text = s.substr(pos);
+      pos = s.size();
+    }
+  } else if (verb == "key") {
+    a.kind = ActionKind::Key;
+    a.text = Word(s, &pos);
+    if (a.text.empty()) return fail("key needs a name");
+  } else if (verb == "close") {
+    a.kind = ActionKind::Close;
+  } else if (verb == "expect") {
+    std::string what = Word(s, &pos);
+    SkipBlanks(s, &pos);
+    if (what == "dialog") {
+      a.kind = ActionKind::ExpectDialog;
+      if (!Number(Word(s, &pos), &a.id)) return fail("expect dialog needs a template id");
+    } else if (what == "box") {
+      a.kind = ActionKind::ExpectBox;
+      if (!Quoted(s, &pos, &a.text)) return fail("expect box needs a \"text\"");
+    } else {
+      return fail("expect dialog ID or expect box \"text\"");
+    }
+  } else if (verb == "snap") {
+    a.kind = ActionKind::Snap;
+    a.text = Word(s, &pos);
+    if (a.text.empty()) return fail("snap needs a file name");
+  } else if (verb == "when") {
+    a.kind = ActionKind::When;
+    if (!Number(Word(s, &pos), &a.id) || !Number(Word(s, &pos), &a.control))
+      return fail("when needs a template id and a control id");
+    SkipBlanks(s, &pos);
+    if (!Quoted(s, &pos, &a.text)) return fail("when needs a \"text\"");
+  } else {
+    return fail("unknown action '" + verb + "'");
+  }
+  SkipBlanks(s, &pos);
+  if (pos < s.size()) return fail("unexpected text after the action");
+  out->push_back(a);
+  return true;
+}
+
+bool ParseScript(const std::string& text, std::vector<Action>* out, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line))
+    if (!ParseLine(line, ++number, out, error)) return false;
+  return true;
+}
+
+void LoadFromEnvironmentOnce() {
+  ScriptState& state = State();
+  if (state.checked) return;
+  state.checked = true;
+  const char* path = std::getenv("W16_SCRIPT");
+  if (path == nullptr || *path == '\0') return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) StopRun(kStopBadScript, std::string("cannot read the script ") + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  std::vector<Action> actions;
+  if (!ParseScript(text.str(), &actions, &error))
+    StopRun(kStopBadScript, std::string(path) + " " + error);
+  state.actions = std::move(actions);
+  state.inUse = true;
+}
+
+std::string Plain(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Where(const Action& a) { return "script line " + std::to_string(a.line); }
+
+user::Window* ActiveWindow() { return user::Find(user::Active()); }
+
+void PostKey(UINT vk, char ch, bool shift, bool ctrl, bool alt) {
+  InputEvent e;
+  e.vk = vk;
+  e.ch = ch;
+  e.shift = shift;
+  e.ctrl = ctrl;
+  e.alt = alt;
+  e.kind = InputEvent::KeyDown;
+  user::PostInput(e);
+  e.kind = InputEvent::KeyUp;
+  user::PostInput(e);
+}
+
+void PostClick(POINT at, int times) {
+  InputEvent e;
+  e.x = at.x;
+  e.y = at.y;
+  e.button = 1;
+  e.time = GetTickCount();
+  e.kind = InputEvent::MouseMove;
+  user::PostInput(e);
+  for (int i = 0; i < times; ++i) {
+    e.kind = InputEvent::ButtonDown;
+    user::PostInput(e);
+    e.kind = InputEvent::ButtonUp;
+    user::PostInput(e);
+  }
+}
+
+// A key name with Shift+, Ctrl+ and Alt+ before it; false when unknown.
+bool ParseKey(const std::string& spec, UINT* vk, char* ch, bool* shift, bool* ctrl, bool* alt) {
+  std::string rest = spec;
+  *shift = *ctrl = *alt = false;
+  for (;;) {
+    if (strncasecmp(rest.c_str(), "Shift+", 6) == 0) { *shift = true; rest = rest.substr(6); }
+    else if (strncasecmp(rest.c_str(), "Ctrl+", 5) == 0) { *ctrl = true; rest = rest.substr(5); }
+    else if (strncasecmp(rest.c_str(), "Alt+", 4) == 0) { *alt = true; rest = rest.substr(4); }
+    else break;
+  }
+  static const struct {
+    const char* name;
+    UINT vk;
+    char ch;
+  } kNames[] = {{"Enter", VK_RETURN, '\r'}, {"Return", VK_RETURN, '\r'}, {"Escape", VK_ESCAPE, 0x1B},
+                {"Esc", VK_ESCAPE, 0x1B},   {"Tab", VK_TAB, '\t'},        {"Space", VK_SPACE, ' '},
+                {"Backspace", VK_BACK, '\b'}, {"Delete", VK_DELETE, 0},   {"Home", VK_HOME, 0},
+                {"End", VK_END, 0},         {"Left", VK_LEFT, 0},         {"Right", VK_RIGHT, 0},
+                {"Up", VK_UP, 0},           {"Down", VK_DOWN, 0}};
+  for (const auto& k : kNames)
+    if (strcasecmp(rest.c_str(), k.name) == 0) {
+      *vk = k.vk;
+      *ch = k.ch;
+      return true;
+    }
+  if ((rest[0] == 'F' || rest[0] == 'f') && rest.size() >= 2 && rest.size() <= 3) {
+    int n = std::atoi(rest.c_str() + 1);
+    if (n >= 1 && n <= 12) {
+      *vk = VK_F1 + n - 1;
+      *ch = 0;
+      return true;
+    }
+  }
+  if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+    char c = rest[0];
+    *vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalpha(static_cast<unsigned char>(c)))
+      *ch = *ctrl ? static_cast<char>(std::toupper(c) & 0x1F)
+                  : static_cast<char>(*shift ? std::toupper(c) : std::tolower(c));
+    else
+      *ch = c;
+    return true;
+  }
+  return false;
+}
+
+bool WhenHolds(const Action& a) {
+  for (HWND h : user::TopLevels()) {
+    user::Window* w = user::Find(h);
+    if (w == nullptr || w->templateId != a.id || !user::IsDialog(w)) continue;
+    HWND ctl = GetDlgItem(h, a.control);
+    if (ctl == nullptr) continue;
+    char text[1024];
+    GetWindowText(ctl, text, sizeof text);
+    if (std::string(text).find(a.text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string WhenText(const Action& a) {
+  return "when " + std::to_string(a.id) + " " + std::to_string(a.control) + " " +
+         TranscriptQuote(a.text);
+}
+
+// Takes one action; true when it gave input.
+bool Take(const Action& a) {
+  user::Window* active = ActiveWindow();
+  switch (a.kind) {
+    case ActionKind::Click: {
+      if (active == nullptr) StopRun(kStopBadScript, Where(a) + ": click with no active window");
+      HWND target = nullptr;
+      for (HWND h : active->children) {
+        user::Window* c = user::Find(h);
+        bool match = a.id >= 0 ? c->id == static_cast<WORD>(a.id)
+                               : strcasecmp(Plain(c->text).c_str(), Plain(a.text).c_str()) == 0;
+        if (match && (c->style & WS_VISIBLE)) {
+          target = h;
+          break;
+        }
+      }
+      if (target == nullptr)
+        StopRun(kStopBadScript, Where(a) + ": no control " +
+                                    (a.id >= 0 ? std::to_string(a.id) : TranscriptQuote(a.text)) +
+                                    " in the active window");
+      RECT rc = user::ScreenRect(user::Find(target));
+      PostClick({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, 1);
+      return true;
+    }
+    case ActionKind::Type:
+      TranscriptLine("type " + TranscriptQuote(a.text));
+      for (char c : a.text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        UINT vk = std::isalnum(u) ? static_cast<UINT>(std::toupper(u)) : (c == ' ' ? VK_SPACE : 0);
+        PostKey(vk, c, std::isupper(u) != 0, false, false);
+      }
+      return true;
+    case ActionKind::Key: {
+      UINT vk;
+      char ch;
+      bool shift, ctrl, alt;
+      if (!ParseKey(a.text, &vk, &ch, &shift, &ctrl, &alt))
+        StopRun(kStopBadScript, Where(a) + ": unknown key " + a.text);
+      TranscriptLine("key " + a.text);
+      PostKey(vk, ch, shift, ctrl, alt);
+      return true;
+    }
+    case ActionKind::Close: {
+      RECT box = active ? user::SystemBoxRect(active) : RECT{0, 0, 0, 0};
+      if (IsRectEmpty(&box))
+        StopRun(kStopBadScript, Where(a) + ": the active window has no system menu");
+      TranscriptLine("close");
+      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, 2);
+      return true;
+    }
+    case ActionKind::ExpectDialog:
+      if (active == nullptr || !user::IsDialog(active) || active->templateId != a.id)
+        StopRun(kStopExpectFailed, Where(a) + ": expected dialog " + std::to_string(a.id));
+      return false;
+    case ActionKind::ExpectBox: {
+      bool ok = false;
+      user::DialogData* d = user::DialogOf(active);
+      if (d != nullptr && d->isBox)
+        for (HWND h : active->children)
+          if (user::Find(h)->text.find(a.text) != std::string::npos) ok = true;
+      if (!ok) StopRun(kStopExpectFailed, Where(a) + ": expected a box with " + TranscriptQuote(a.text));
+      return false;
+    }
+    case ActionKind::Snap: {
+      std::string error;
+      if (!SaveScreenPng(a.text, &error)) StopRun(kStopBadScript, Where(a) + ": " + error);
+      TranscriptLine("snap " + TranscriptQuote(a.text));
+      return false;
+    }
+    case ActionKind::When:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadScript(const std::string& text, std::string* error) {
+  std::vector<Action> actions;
+  std::string why;
+  if (!ParseScript(text, &actions, &why)) {
+    if (error != nullptr) *error = why;
+    return false;
+  }
+  ScriptState& state = State();
+  state = ScriptState();
+  state.checked = true;
+  state.inUse = true;
+  state.actions = std::move(actions);
+  return true;
+}
+
+bool ScriptInUse() {
+  LoadFromEnvironmentOnce();
+  return State().inUse;
+}
+
+bool ScriptAtWait() {
+  if (!ScriptInUse()) return false;
+  ScriptState& state = State();
+  for (;;) {
+    if (state.next >= state.actions.size())
+      StopRun(kStopScriptEnded, "the script has ended and input is awaited");
+    const Action& a = state.actions[state.next];
+    if (a.kind == ActionKind::When) {
+      if (!WhenHolds(a))
+        StopRun(kStopExpectFailed, Where(a) + ": input is awaited and " + WhenText(a) +
+                                       " is not true");
+      state.whenWaiting = false;
+      state.next++;
+      continue;
+    }
+    state.next++;
+    W16_TRACE("script", "line %d taken at a wait", a.line);
+    if (Take(a)) return true;
+  }
+}
+
+void ScriptAtPump() {
+  if (!ScriptInUse()) return;
+  ScriptState& state = State();
+  if (state.next >= state.actions.size()) return;
+  const Action& when = state.actions[state.next];
+  if (when.kind != ActionKind::When) return;
+  if (!state.whenWaiting) {
+    state.whenWaiting = true;
+    state.whenPumps = 0;
+    state.whenSince = GetTickCount();
+  }
+  if (!WhenHolds(when)) {
+    if (++state.whenPumps > kWhenPumpLimit || GetTickCount() - state.whenSince > kWhenTimeLimitMs)
+      StopRun(kStopExpectFailed, Where(when) + ": " + WhenText(when) + " never came true");
+    return;
+  }
+  state.whenWaiting = false;
+  state.next++;
+  W16_TRACE("script", "line %d came true while pumping", when.line);
+  if (state.next < state.actions.size()) {
+    const Action& held = state.actions[state.next];
+    if (held.kind != ActionKind::When) {
+      state.next++;
+      Take(held);
+    }
+  }
+}
+
+std::string DescribeScreen() {
+  user::Window* w = ActiveWindow();
+  if (w == nullptr) return "no active window";
+  std::string out;
+  user::DialogData* d = user::DialogOf(w);
+  if (d != nullptr && d->isBox)
+    out = "box " + TranscriptQuote(w->text);
+  else if (d != nullptr && w->templateId != 0)
+    out = "dialog " + std::to_string(w->templateId) + " " + TranscriptQuote(w->text);
+  else
+    out = "window " + TranscriptQuote(w->text);
+  for (HWND h : w->children) {
+    user::Window* c = user::Find(h);
+    if (c->text.empty() || !(c->style & WS_VISIBLE)) continue;
+    out += " " + TranscriptQuote(c->text);
+    if (out.size() > 400) {
+      out += " ...";
+      break;
+    }
+  }
+  return out;
+}
+
+void StopRun(int status, const std::string& why) {
+  std::string screen = DescribeScreen();
+  TranscriptLine("stop " + std::to_string(status) + " " + TranscriptQuote(why));
+  std::fprintf(stderr, "w16: run stopped (%d): %s; on the screen: %s\n", status, why.c_str(),
+               screen.c_str());
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace w16

@@ -1,0 +1,56 @@
+// script.h - the scripted user (W16_SCRIPT=FILE, or LoadScript in layer.h):
+// one action a line, taken when the program waits for input, turned into the
+// same mouse and keyboard input a person gives.
+//
+// Actions (blank lines and lines starting with # are ignored):
+//   click ID | click "Text"    press and release the left button at the centre
+//                              of that control of the active window
+//   type TEXT                  the characters of TEXT as key presses
+//   key NAME                   Enter, Escape, Tab, Space, Backspace, Delete,
+//                              Home, End, Left, Right, Up, Down, F1..F12, a
+//                              letter or digit, with Shift+, Ctrl+, Alt+
+//                              before it (Alt+F4, Alt+U, Shift+Tab)
+//   close                      the system menu's Close (a double click on the
+//                              system-menu box of the active window)
+//   expect dialog ID           the active window is the dialog from template ID
+//   expect box "text"          a message box whose text holds TEXT is active
+//   snap FILE.png              the screen as PNG
+//   when ID CONTROL "text"     hold the next action until control CONTROL of
+//                              the dialog from template ID shows TEXT (taken
+//                              at a later wait or pump)
+//
+// Stops (one line on standard error naming what is on the screen, and a
+// `stop` line in the transcript), with these exit statuses:
+//   90  input is awaited and the script has ended (or nothing can answer)
+//   91  an expectation failed, or a `when` never came true
+//   92  a line of the script cannot be read, or names no control
+#pragma once
+
+#include <string>
+
+namespace w16 {
+
+constexpr int kStopScriptEnded = 90;
+constexpr int kStopExpectFailed = 91;
+constexpr int kStopBadScript = 92;
+
+// Whether a script drives the run.
+bool ScriptInUse();
+
+// The program waits for input: takes the next actions up to and including
+// the first that gives input. False when no script is in use. Stops the run
+// when the script has ended or an action fails.
+bool ScriptAtWait();
+
+// The queue drained while the program pumps: takes the action that a `when`
+// holds back once its text shows, and stops the run when it never does.
+void ScriptAtPump();
+
+// Ends the run at once: the line on standard error, the transcript's `stop`.
+[[noreturn]] void StopRun(int status, const std::string& why);
+
+// What is on the screen, for a stop line: the active window's template id or
+// caption and its texts.
+std::string DescribeScreen();
+
+}  // namespace w16
