@@ -1,0 +1,126 @@
+// display_scenario_test.cpp - the Welcome dialog 201 of the program's real
+// resources, shown by welcome_demo, answered under each display: headless
+// with a script, the console through a pseudo-terminal, and x11 under Xvfb
+// with a real click from xdotool. Each checks the result, the transcript
+// and a fact of the snapshots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class DisplayScenario : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) { return machine.folder() + "/" + name; }
+  // Runs COMMAND (a shell line) with the machine and gives its output.
+  std::string Run(const std::string& env, const std::string& command, int* status) {
+    std::string line = "W16_MACHINE='" + machine.folder() + "' W16_TRANSCRIPT='" +
+                       Path("transcript") + "' " + env + " " + command + " 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    int rc = p ? pclose(p) : -1;
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+  }
+  zubtest::TempMachine machine;
+};
+
+TEST_F(DisplayScenario, HeadlessWithScriptTranscriptAndSnapshots) {
+  machine.writeFile(Path("script"), "expect dialog 201\nsnap " + Path("welcome.png") + "\nclick 401\n");
+  fs::create_directories(Path("snaps"));
+  int status;
+  std::string out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "' W16_SNAPSHOTS='" +
+                            Path("snaps") + "'",
+                        WELCOME_DEMO, &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_TRUE(Has(out, "result 401")) << out;
+  std::string t = Slurp(Path("transcript"));
+  EXPECT_TRUE(Has(t, "dialog 201 \"Welcome\" shown")) << t;
+  EXPECT_TRUE(Has(t, "item 201 401 button \"&Update\"")) << t;
+  EXPECT_TRUE(Has(t, "click 401 \"&Update\"")) << t;
+  EXPECT_TRUE(Has(t, "result 201 401")) << t;
+  // Snapshots: the scripted one and the numbered ones are PNG files.
+  EXPECT_EQ("\x89PNG", Slurp(Path("welcome.png")).substr(0, 4));
+  EXPECT_TRUE(fs::exists(Path("snaps/0001.png")));
+}
+
+TEST_F(DisplayScenario, HeadlessScriptEndingStopsWithItsStatus) {
+  machine.writeFile(Path("script"), "expect dialog 201\n");
+  int status;
+  std::string out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "'", WELCOME_DEMO, &status);
+  EXPECT_EQ(90, status) << out;
+  EXPECT_TRUE(Has(out, "dialog 201 \"Welcome\"")) << out;
+}
+
+TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
+  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
+  std::string driver = Path("drive.py");
+  machine.writeFile(driver,
+                    "import os, pty, sys, select\n"
+                    "pid, fd = pty.fork()\n"
+                    "if pid == 0:\n"
+                    "    os.execv(sys.argv[1], [sys.argv[1]])\n"
+                    "out = b''\n"
+                    "sent = False\n"
+                    "while True:\n"
+                    "    r, _, _ = select.select([fd], [], [], 20)\n"
+                    "    if not r: break\n"
+                    "    try: data = os.read(fd, 4096)\n"
+                    "    except OSError: break\n"
+                    "    if not data: break\n"
+                    "    out += data\n"
+                    "    if not sent and b'Choose' in out:\n"
+                    "        os.write(fd, b'1\\n'); sent = True\n"
+                    "sys.stdout.write(out.decode('latin-1'))\n"
+                    "os.waitpid(pid, 0)\n");
+  int status;
+  std::string out = Run("W16_DISPLAY=console", std::string("python3 '") + driver + "' " + WELCOME_DEMO, &status);
+  EXPECT_TRUE(Has(out, "== Welcome ==")) << out;
+  EXPECT_TRUE(Has(out, "1) Update")) << out;
+  EXPECT_TRUE(Has(out, "result 401")) << out;
+  EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 401 \"&Update\""));
+}
+
+TEST_F(DisplayScenario, X11TakesARealClick) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+    GTEST_SKIP() << "Xvfb or xdotool missing";
+  std::string script = Path("x11.sh");
+  machine.writeFile(script,
+                    "set -e\n"
+                    "Xvfb :57 -screen 0 1024x768x24 >/dev/null 2>&1 & xpid=$!\n"
+                    "trap 'kill $xpid' EXIT\n"
+                    "sleep 1\n"
+                    "export DISPLAY=:57 W16_DISPLAY=x11\n"
+                    "\"$1\" > \"$2/out\" 2>&1 & app=$!\n"
+                    "for i in $(seq 100); do grep -q 'item 201 401' \"$2/transcript\" 2>/dev/null && break; sleep 0.1; done\n"
+                    "set -- $(grep 'item 201 401' \"$2/transcript\" | sed 's/.* \\([0-9-]*\\),\\([0-9-]*\\) \\([0-9]*\\)x\\([0-9]*\\)$/\\1 \\2 \\3 \\4/') \"$1\" \"$2\"\n"
+                    "xdotool mousemove $(( $1 + $3 / 2 )) $(( $2 + $4 / 2 )) click 1\n"
+                    "wait $app\n"
+                    "cat \"$6/out\"\n");
+  int status;
+  std::string out = Run("", "sh '" + script + "' " + WELCOME_DEMO + " '" + machine.folder() + "'", &status);
+  EXPECT_TRUE(Has(out, "result 401")) << out;
+  EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 401 \"&Update\""));
+}
+
+}  // namespace
