@@ -1,7 +1,9 @@
 // fuzz_rc.cpp - resource scripts of any content through the resource
 // compiler. Each input either compiles, and then its table source can be
 // made and every dialog template it produced reads back to its end, or
-// fails with one "fuzz.rc:LINE: message" line.
+// fails with one "fuzz.rc:LINE: message" line. Files that a script names are
+// read from the program's resource folder, so that the real script compiles
+// whole and its icon and bitmap are read too.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string script(reinterpret_cast<const char*>(data), size);
   std::vector<rc::Resource> resources;
   std::string error;
-  if (!rc::CompileText(script, "fuzz.rc", "/nonexistent", &resources, &error)) {
+  if (!rc::CompileText(script, "fuzz.rc", ZUB_SOURCE_DIR "/src/res", &resources, &error)) {
     if (error.compare(0, 8, "fuzz.rc:") != 0 || error.find('\n') != std::string::npos) std::abort();
     return 0;
   }

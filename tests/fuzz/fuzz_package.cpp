@@ -1,0 +1,181 @@
+// fuzz_package.cpp - package files of any content through the package
+// reader as `setup -X FILE` reads them, then every archive staged.
+//
+// Each input is written as C:\PKG.ZUB. What must hold:
+//  - PkgReadHeader succeeds or fails with a damaged-package number (4, 5,
+//    6, 18), and PkgClose then leaves nothing open;
+//  - a header that reads has only entry names that stay inside DestDir,
+//    and archives placed back to back behind the table;
+//  - each archive stages to exactly its bytes of the file, or, when it runs
+//    past the end of the file, fails as a short read (8);
+//  - mkpkg's reader (list, verify) and the program agree: a package that the
+//    tool accepts reads in setup with the same values, and one that setup
+//    reads, with every archive inside the file, the tool accepts too unless
+//    an entry name holds a control character (which only the tool refuses).
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_common.h"
+#include "pkgimage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPackage[] = "C:\\PKG.ZUB";
+const char kDest[] = "C:\\DEST";
+const char kStaged[] = "C:\\DEST\\decworkf";
+
+bool Same(const char* program, const std::string& tool) {
+  return std::strcmp(program, tool.c_str()) == 0;
+}
+
+bool SameList(const PackageList& program, const std::vector<std::string>& tool) {
+  if (program.count != tool.size()) return false;
+  for (size_t i = 0; i < tool.size(); ++i)
+    if (!Same(program.firsts[i], tool[i])) return false;
+  return true;
+}
+
+bool SamePairs(const PackageList& program,
+               const std::vector<std::pair<std::string, std::string>>& tool) {
+  if (program.count != tool.size()) return false;
+  for (size_t i = 0; i < tool.size(); ++i)
+    if (!Same(program.firsts[i], tool[i].first) || !Same(program.seconds[i], tool[i].second))
+      return false;
+  return true;
+}
+
+// What setup read equals what mkpkg decoded from the same bytes.
+void CompareWithTool(const mkpkg::PackageImage& image) {
+  using fuzzing::Check;
+  Check(Same(PackageTitle, image.title) && Same(HeaderRecordText, image.record) &&
+            Same(WelcomeText, image.welcome) && Same(NotFoundText, image.notFound),
+        "the header texts differ between setup and mkpkg");
+  Check(NewDbVersion == image.version, "the version differs between setup and mkpkg");
+  Check(PackageNumberCount == image.numbers.size(), "the number lists differ in length");
+  for (size_t i = 0; i < image.numbers.size(); ++i)
+    Check(PackageNumbers[i] == image.numbers[i], "the number lists differ");
+  Check(SamePairs(ReservedPairs, image.reservedPairs) && SamePairs(RenameRules, image.renames),
+        "the pair lists differ between setup and mkpkg");
+  Check(SameList(PackageDirs, image.dirs), "the directory lists differ between setup and mkpkg");
+  Check(AcceptedBuildCount == image.builds.size(), "the accepted builds differ in number");
+  for (size_t i = 0; i < image.builds.size(); ++i)
+    Check(AcceptedBuilds[i] == image.builds[i], "the accepted builds differ");
+  Check(PackageTable->count == image.entries.size(), "the file tables differ in length");
+  for (size_t i = 0; i < image.entries.size(); ++i) {
+    const PackageEntry* entry = PackageTable->entry[i];
+    const mkpkg::ImageEntry& other = image.entries[i];
+    Check(Same(entry->name, other.name) && entry->installedSize == other.installedSize &&
+              entry->archiveSize == other.archiveSize &&
+              entry->archiveOffset == other.archiveOffset,
+          "a file table entry differs between setup and mkpkg");
+  }
+}
+
+bool HasControlCharacter(const char* name) {
+  for (const char* c = name; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20) return true;
+  return false;
+}
+
+// The joined destination of an entry never names a file outside DestDir.
+void CheckStaysInside(const PackageEntry* entry, const std::string& destHost) {
+  char path[PATH_SIZE];
+  DestPath(path, entry->name);
+  if (path[0] == 0) return;  // too long to join: names no file
+  std::string host;
+  if (w16::DosToHost(path, &host) != 0) return;  // a folder on the way is missing
+  if (host.compare(0, destHost.size() + 1, destHost + "/") != 0)
+    fuzzing::Broken("entry '" + std::string(entry->name) + "' maps to " + host +
+                    ", outside the destination");
+}
+
+// Stages every entry into one scratch file and compares it with the file.
+void StageEveryEntry(const std::string& bytes) {
+  const std::string staged = fuzzing::Machine().hostC(kStaged);
+  for (WORD i = 0; i < PackageTable->count; ++i) {
+    const PackageEntry* entry = PackageTable->entry[i];
+    HFILE file = _lcreat(kStaged, 0);
+    fuzzing::Check(file != HFILE_ERROR, "the staging file cannot be created");
+    FatalError = 0;
+    BOOL ok = StageArchive(file, PackageTable->entry[i]);
+    _lclose(file);
+    bool inside = entry->archiveOffset <= bytes.size() &&
+                  entry->archiveSize <= bytes.size() - entry->archiveOffset;
+    if (!inside) {
+      fuzzing::Check(!ok && FatalError == 8, "an archive past the end of the file staged");
+      continue;
+    }
+    fuzzing::Check(ok && FatalError == 0, "an archive inside the file did not stage");
+    if (entry->archiveSize != 0 &&
+        fuzzing::Machine().readFile(staged) !=
+            bytes.substr(entry->archiveOffset, entry->archiveSize))
+      fuzzing::Broken("the staged archive of entry " + std::to_string(i) +
+                      " is not its bytes of the package");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::ResetProgram();
+  zubtest::TempMachine& machine = fuzzing::Machine();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string destHost = machine.hostC(kDest);
+  std::error_code ignored;
+  fs::remove_all(destHost, ignored);
+  fs::create_directories(destHost);
+  machine.writeFile(machine.hostC(kPackage), bytes);
+
+  lstrcpy(PackagePath, kPackage);
+  lstrcpy(DestDir, kDest);
+  fuzzing::Check(PkgOpen() == 1, "PkgOpen failed on a file that exists");
+  BOOL read = PkgReadHeader();
+  if (!read)
+    fuzzing::Check(FatalError == 4 || FatalError == 5 || FatalError == 6 || FatalError == 18,
+                   "PkgReadHeader failed without a damaged-package number");
+
+  mkpkg::PackageImage image;
+  std::string error;
+  bool toolRead = mkpkg::DecodePackage(bytes, 0, &image, &error);
+  if (toolRead) {
+    fuzzing::Check(read, "mkpkg accepts a package that setup refuses");
+    CompareWithTool(image);
+  }
+
+  if (read) {
+    uint64_t position = PackageTable->count ? PackageTable->entry[0]->archiveOffset : 0;
+    bool allInside = true;
+    bool controlName = false;
+    DWORD total = 0;
+    for (WORD i = 0; i < PackageTable->count; ++i) {
+      const PackageEntry* entry = PackageTable->entry[i];
+      fuzzing::Check(entry->archiveOffset == position, "archives are not back to back");
+      position += entry->archiveSize;
+      total += entry->installedSize;
+      allInside = allInside && position <= bytes.size();
+      controlName = controlName || HasControlCharacter(entry->name);
+      CheckStaysInside(entry, destHost);
+    }
+    fuzzing::Check(PackageTable->totalSize == total, "the total size is not the entries' sum");
+    if (allInside && !controlName)
+      fuzzing::Check(toolRead, "setup reads a package that mkpkg refuses");
+    StageEveryEntry(bytes);
+
+    FatalError = 0;
+    if (PkgDeliverDecompressor() && FirstEntry) {
+      const PackageEntry* first = PackageTable->entry[0];
+      fuzzing::Check(machine.readFile(machine.hostC("C:\\DEST\\unzip.dll")) ==
+                         bytes.substr(first->archiveOffset, first->archiveSize),
+                     "the delivered unzip.dll is not its archive");
+    }
+  }
+
+  PkgClose();
+  fuzzing::Check(PackageFile == 0 && CopyBuffer == 0 && PackageTable == 0,
+                 "PkgClose left the package open");
+  return 0;
+}
