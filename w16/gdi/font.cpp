@@ -15,6 +15,18 @@
 // the texts fit the rectangles their dialogs give them. A non-zero lfWidth
 // asks for that average width instead.
 //
+// Glyphs: the outline is hinted only vertically (FreeType's light mode, so
+// the narrowing cannot upset the face's own horizontal hints), thickened
+// sideways, rendered in grey and cut at half coverage to one bit a pixel.
+// Each advance is the outline's advance at the narrowed size plus the
+// thickening, rounded once per glyph, and the ink keeps the outline's own
+// side bearings: spacing follows the face's design (its figures all have
+// one width, "1" centred in it), and a run is exactly as wide as the sum
+// GetTextExtent gives. The thickening is what small screen faces need to
+// keep one-pixel strokes whole; bold adds more to the regular outline
+// rather than taking the face's bold cut, whose counters and i-dots close
+// up at dialog sizes once it is narrowed to the bitmap widths.
+//
 // All glyphs of an instance are rendered when it is made (224 small
 // bitmaps), so drawing never calls FreeType.
 #include "gdi/font.h"
@@ -22,6 +34,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cmath>
 #include <cstdio>
@@ -29,6 +42,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "gdi/objects.h"
 #include "w16/layer.h"
@@ -38,6 +52,9 @@ namespace gdi {
 namespace {
 
 constexpr double kLetterWidthPerEm = 0.536;
+constexpr double kThickenPerEm = 0.045;      // every face: 0.5 pixel at 8 points
+constexpr double kBoldThickenPerEm = 0.068;  // weights from 600: 0.75 pixel at 8 points
+constexpr int kInkCoverage = 128;            // grey levels from here on are ink
 constexpr int kDefaultCell = 16;   // lfHeight 0
 constexpr int kMaxEm = 400;        // larger requests are held here
 
@@ -53,10 +70,10 @@ struct FontCache {
   bool started = false;
   bool warned = false;             // the "no face" line has been written
   FT_Library library = nullptr;    // null when FreeType could not start
-  std::map<std::tuple<std::string, bool, bool>, Face*> faces;  // family, bold, italic
+  std::map<std::pair<std::string, bool>, Face*> faces;         // family, italic
   std::map<std::string, Face> files;                           // "path#index"
   std::map<std::tuple<Face*, int, long, bool, bool, int>, std::shared_ptr<FontInstance>>
-      instances;  // face, em, x size (26.6), underline, strike, weight
+      instances;  // face, em, letter width (26.6), underline, strike, weight
 };
 
 FontCache& Cache() {
@@ -140,16 +157,16 @@ Face* OpenFile(const std::string& path, int index) {
   return &c.files.emplace(key, f).first->second;
 }
 
-Face* FaceFor(const std::string& family, bool bold, bool italic) {
+Face* FaceFor(const std::string& family, bool italic) {
   FontCache& c = Cache();
-  auto key = std::make_tuple(family, bold, italic);
+  auto key = std::make_pair(family, italic);
   auto it = c.faces.find(key);
   if (it != c.faces.end()) return it->second;
   Face* face = nullptr;
   if (c.library != nullptr && FcInit()) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -161,8 +178,8 @@ Face* FaceFor(const std::string& family, bool bold, bool italic) {
     if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
       face = OpenFile(reinterpret_cast<const char*>(file), index);
-      W16_TRACE("gdi", "font \"%s\"%s%s -> %s", family.c_str(), bold ? " bold" : "",
-                italic ? " italic" : "", reinterpret_cast<const char*>(file));
+      W16_TRACE("gdi", "font \"%s\"%s -> %s", family.c_str(), italic ? " italic" : "",
+                reinterpret_cast<const char*>(file));
     }
     if (match != nullptr) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
@@ -172,18 +189,26 @@ Face* FaceFor(const std::string& family, bool bold, bool italic) {
   return face;
 }
 
-// Renders every character 0x20..0xFF into INST at the face's current size;
-// the control characters show as a box.
-void RenderGlyphs(FT_Face face, FontInstance& inst) {
+// Renders every character into INST at the face's current size, each
+// outline thickened sideways by THICKEN pixels (added to its advance); the
+// control characters show as a box.
+void RenderGlyphs(FT_Face face, double thicken, FontInstance& inst) {
+  const FT_Pos strength = static_cast<FT_Pos>(std::lround(thicken * 64.0));
   for (int code = 0; code < 256; ++code) {
     Glyph& g = inst.glyphs[code];
     unsigned cp = code < 0x20 ? 0x25A1 /* a box */ : AnsiToUnicode(static_cast<unsigned char>(code));
-    if (FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0)
-      continue;
+    if (FT_Load_Char(face, cp, FT_LOAD_TARGET_LIGHT) != 0) continue;
     FT_GlyphSlot slot = face->glyph;
-    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    g.advance = static_cast<int>(std::lround(slot->linearHoriAdvance / 65536.0 + thicken));
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && strength > 0) {
+      // Grows both sides by half the strength; moved right so the left
+      // bearing stays and the advance takes the growth.
+      FT_Outline_EmboldenXY(&slot->outline, strength, 0);
+      FT_Outline_Translate(&slot->outline, strength / 2, 0);
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width == 0 || bm.rows == 0) continue;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) continue;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.width = static_cast<int>(bm.width);
@@ -192,9 +217,43 @@ void RenderGlyphs(FT_Face face, FontInstance& inst) {
     for (int y = 0; y < g.rows; ++y) {
       const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
       for (int x = 0; x < g.width; ++x)
-        g.ink[static_cast<size_t>(y) * g.width + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        g.ink[static_cast<size_t>(y) * g.width + x] = row[x] >= kInkCoverage ? 1 : 0;
     }
   }
+}
+
+// The mean advance, as RenderGlyphs makes it, of the 52 letters at the
+// horizontal size XSIZE (26.6 points at 72 dpi: pixels) and EM.
+double MeanLetterAdvance(FT_Face face, long xSize, int em, double thicken) {
+  if (FT_Set_Char_Size(face, xSize, em * 64, 72, 72) != 0) return 0;
+  long total = 0;
+  for (const char* set : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"})
+    for (const char* p = set; *p != '\0'; ++p)
+      if (FT_Load_Char(face, static_cast<FT_ULong>(*p), FT_LOAD_NO_HINTING) == 0)
+        total += std::lround(face->glyph->linearHoriAdvance / 65536.0 + thicken);
+  return total / 52.0;
+}
+
+// The horizontal size whose letters average WANTED pixels (their rounded
+// advances, not the outline's, since rounding each glyph shifts the mean),
+// starting from FIRST. A few proportional steps; the closest wins.
+long FitLetterWidth(FT_Face face, long first, int em, double thicken, double wanted) {
+  long best = first;
+  double bestMiss = 1e9;
+  long xSize = first;
+  for (int step = 0; step < 6; ++step) {
+    double mean = MeanLetterAdvance(face, xSize, em, thicken);
+    double miss = std::fabs(mean - wanted);
+    if (miss < bestMiss) {
+      bestMiss = miss;
+      best = xSize;
+    }
+    if (miss < 0.5 / 52 || mean <= thicken) break;
+    long next = std::lround(xSize * (wanted - thicken) / (mean - thicken));
+    if (next == xSize) next += mean < wanted ? 1 : -1;
+    xSize = std::max(64L, std::min(next, static_cast<long>(kMaxEm) * 64 * 2));
+  }
+  return best;
 }
 
 // Hollow boxes of the cell's size, for when no face could be found.
@@ -254,7 +313,7 @@ std::shared_ptr<FontInstance> InstanceFor(const LOGFONT& lf) {
   std::string family = FamilyFor(lf);
   bool bold = lf.lfWeight >= 600;
   bool italic = lf.lfItalic != 0;
-  Face* face = FaceFor(family, bold, italic);
+  Face* face = FaceFor(family, italic);  // bold is thickened, see above
   bool fixedPitch = family == "monospace";
   int familyBits = fixedPitch ? 0x30 : family == "serif" ? 0x10 : FF_SWISS;
 
@@ -279,22 +338,29 @@ std::shared_ptr<FontInstance> InstanceFor(const LOGFONT& lf) {
   int descent = static_cast<int>(std::lround(em * (cellPerEm - ascenderPerEm)));
   if (cell > 0) descent = std::max(0, cell - ascent);
 
-  // The horizontal size that gives the wanted average letter width.
+  // The horizontal size that gives the wanted average letter width once
+  // every advance has taken the thickening. The mean is kept from falling
+  // below the value that rounds to the wanted width's integer, so that
+  // tmAveCharWidth is the bitmap face's (8 for the system font's 7.5).
+  double thicken = em * (bold ? kBoldThickenPerEm : kThickenPerEm);
   double letterWidth = lf.lfWidth > 0 ? lf.lfWidth : em * kLetterWidthPerEm;
-  double faceLetter = face != nullptr ? face->letterWidthPerEm : kLetterWidthPerEm;
-  long xSize = std::lround(letterWidth / faceLetter * 64.0);
-  xSize = std::max(64L, std::min(xSize, static_cast<long>(kMaxEm) * 64 * 2));
-
-  auto key = std::make_tuple(face, em, xSize, lf.lfUnderline != 0, lf.lfStrikeOut != 0,
-                             lf.lfWeight);
+  auto key = std::make_tuple(face, em, std::lround(letterWidth * 64), lf.lfUnderline != 0,
+                             lf.lfStrikeOut != 0, lf.lfWeight);
   auto it = c.instances.find(key);
   if (it != c.instances.end()) return it->second;
 
   auto inst = std::make_shared<FontInstance>();
   inst->underline = lf.lfUnderline != 0;
   inst->strikeOut = lf.lfStrikeOut != 0;
+  long xSize = 0;
+  if (face != nullptr) {
+    double wanted = std::max(letterWidth, std::lround(letterWidth) - 0.5 + 1.0 / 52);
+    long first = std::lround(std::max(1.0, wanted - thicken) / face->letterWidthPerEm * 64.0);
+    first = std::max(64L, std::min(first, static_cast<long>(kMaxEm) * 64 * 2));
+    xSize = FitLetterWidth(face->face, first, em, thicken, wanted);
+  }
   if (face != nullptr && FT_Set_Char_Size(face->face, xSize, em * 64, 72, 72) == 0) {
-    RenderGlyphs(face->face, *inst);
+    RenderGlyphs(face->face, thicken, *inst);
   } else {
     BoxGlyphs(*inst, em, ascent);
   }

@@ -1,5 +1,7 @@
 // text_test.cpp - fonts, TextOut, ExtTextOut and DrawText, read off the
 // screen.
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,65 @@ TEST(Text, InkStaysWithinTheExtent) {
   EXPECT_EQ(s.Width("ab"), s.Width("a") + s.Width("b")) << "widths add up";
   EXPECT_FALSE(TextOut(s.dc, 0, 0, "x", -1));
   EXPECT_EQ(GetTextExtent(nullptr, "x", 1), 0u);
+}
+
+// Draws each character of TEXT alone where the run puts it (its prefix's
+// extent from X) on a black screen: gives the ink box of each, and adds
+// its white pixels to ALONE (the screen's size, row by row).
+std::vector<RECT> GlyphBoxes(TextScreen& s, const std::string& text, int x, int y,
+                             std::vector<bool>* alone) {
+  std::vector<RECT> boxes;
+  int w = w16::ScreenWidth(), h = w16::ScreenHeight();
+  alone->assign(static_cast<size_t>(w) * h, false);
+  for (size_t i = 0; i < text.size(); ++i) {
+    s.Fill(RECT{0, 0, w, h}, kBlack);
+    TextOut(s.dc, x + s.Width(text.substr(0, i)), y, &text[i], 1);
+    boxes.push_back(InkBox(kBlack));
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px)
+        if (ScreenPixel(px, py) == kWhite) (*alone)[static_cast<size_t>(py) * w + px] = true;
+  }
+  return boxes;
+}
+
+// The phone number of the exit dialog, in the dialog fonts: a run draws each
+// character exactly at the extent of the characters before it, the figures
+// share one advance, and the blank between two figures is the same from
+// pair to pair, give or take the one pixel that rounding may cost ("1" sits
+// in the middle of its cell like the others, no wider gap after it).
+TEST(Text, FiguresAreEvenlySpacedAndRunsAddUpToTheirExtent) {
+  const std::string text = "1-800-555-0100";
+  for (int weight : {FW_NORMAL, FW_BOLD}) {
+    TextScreen s(24, "200x30");
+    HFONT font = DialogFont("MS Sans Serif", -11, weight);
+    SelectObject(s.dc, (HGDIOBJ)font);
+    for (char digit = '1'; digit <= '9'; ++digit)
+      EXPECT_EQ(s.Width(std::string(1, digit)), s.Width("0")) << weight << " " << digit;
+
+    std::vector<bool> alone;
+    std::vector<RECT> boxes = GlyphBoxes(s, text, 4, 5, &alone);
+    s.Fill(RECT{0, 0, 200, 30}, kBlack);
+    TextOut(s.dc, 4, 5, text.c_str(), static_cast<int>(text.size()));
+    int differ = 0;
+    for (int py = 0; py < 30; ++py)
+      for (int px = 0; px < 200; ++px)
+        differ += (ScreenPixel(px, py) == kWhite) != alone[static_cast<size_t>(py) * 200 + px];
+    EXPECT_EQ(differ, 0) << weight << ": the run is not its characters at their extents";
+    EXPECT_LE(InkBox(kBlack).right, 4 + s.Width(text) + 1) << weight;
+
+    int narrowest = 1000, widest = -1000;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (!isdigit(static_cast<unsigned char>(text[i])) ||
+          !isdigit(static_cast<unsigned char>(text[i + 1])))
+        continue;
+      int gap = boxes[i + 1].left - boxes[i].right;
+      narrowest = std::min(narrowest, gap);
+      widest = std::max(widest, gap);
+      EXPECT_GE(gap, 1) << weight << ": figures " << i << " and " << i + 1 << " touch";
+    }
+    EXPECT_LE(widest - narrowest, 1) << weight << ": gaps from " << narrowest << " to " << widest;
+    DeleteObject(SelectObject(s.dc, (HGDIOBJ)s.font));
+  }
 }
 
 TEST(Text, SpacingArrayPlacesCharacters) {
