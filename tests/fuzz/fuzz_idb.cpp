@@ -6,7 +6,8 @@
 // their lengths, which records read and what they hold. Then one record is
 // written into a copy: a write that succeeds must show in a new open with
 // every other record as before; one that fails must leave the copy's bytes
-// as they were.
+// as they were. The write is then repeated with one of its platform calls
+// failing (a read, a write, a seek, the free-space query, the close).
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -94,8 +95,7 @@ BOOL Gather(IdbHandle, Gid gid, WORD length) {
 }
 
 // The open handle holds exactly the model's live records.
-void CompareWithModel(IdbHandle handle, const Expected& expected, const char* when) {
-  const std::string prefix = std::string(when) + ": ";
+void CompareWithModel(IdbHandle handle, const Expected& expected, const std::string& prefix) {
   if (IdbRecordCount(handle) != expected.live.size())
     fuzzing::Broken(prefix + "IdbRecordCount " + std::to_string(IdbRecordCount(handle)) +
                     " where the file has " + std::to_string(expected.live.size()) +
@@ -147,18 +147,41 @@ Write ChooseWrite(const std::string& bytes, const Expected& expected) {
   return write;
 }
 
-void CheckWrite(const std::string& bytes, const Expected& expected) {
+// The faults that a write may meet, by the name a fault plan gives them. A
+// failed allocation is left out: the program ends the run on it.
+struct FaultKind {
+  w16::Fault kind;
+  const char* name;
+};
+const FaultKind kFaults[] = {{w16::Fault::Read, "read"},
+                             {w16::Fault::Write, "write"},
+                             {w16::Fault::Seek, "seek"},
+                             {w16::Fault::Meta, "meta"},
+                             {w16::Fault::Close, "close"}};
+constexpr size_t kFaultKinds = sizeof kFaults / sizeof kFaults[0];
+
+// Writes the chosen record into a copy of the file, with PLAN set for the
+// write and the close alone (empty: none), and checks the outcome: a failed
+// write leaves the copy's bytes as they were, a successful one shows in a
+// new open with every other record as before. *CALLS gets the calls of each
+// kind that the write and the close made.
+void WriteIntoCopy(const std::string& bytes, const Expected& expected, const std::string& plan,
+                   uint64_t* calls) {
   zubtest::TempMachine& machine = fuzzing::Machine();
+  const std::string prefix = (plan.empty() ? std::string("write") : "write with " + plan) + ": ";
   machine.writeFile(machine.hostC(kCopy), bytes);
   IdbHandle handle = NULL;
   fuzzing::Check(IdbOpen(kCopy, &handle) == IDB_OPEN_OK, "the copy does not open as the file did");
   Write write = ChooseWrite(bytes, expected);
+  fuzzing::Check(w16::SetFaultPlan(plan, nullptr), "a fault plan is refused");
   BOOL ok = IdbWriteRecord(handle, write.gid, write.data.data(),
                            static_cast<WORD>(write.data.size()), IDB_KIND_TEXT);
   IdbClose(handle);
+  for (size_t i = 0; i < kFaultKinds; ++i) calls[i] = w16::FaultCalls(kFaults[i].kind);
+  w16::SetFaultPlan("", nullptr);
   std::string after = machine.readFile(machine.hostC(kCopy));
   if (!ok) {
-    fuzzing::Check(after == bytes, "a failed write changed the file");
+    if (after != bytes) fuzzing::Broken(prefix + "a failed write changed the file");
     return;
   }
   Expected written = expected;
@@ -167,8 +190,9 @@ void CheckWrite(const std::string& bytes, const Expected& expected) {
   live.readable = true;
   live.data = write.data;
   handle = NULL;
-  fuzzing::Check(IdbOpen(kCopy, &handle) == IDB_OPEN_OK, "the file does not open after a write");
-  CompareWithModel(handle, written, "after a write");
+  if (IdbOpen(kCopy, &handle) != IDB_OPEN_OK)
+    fuzzing::Broken(prefix + "the file does not open after a successful write");
+  CompareWithModel(handle, written, prefix);
   IdbClose(handle);
 }
 
@@ -195,8 +219,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   fuzzing::Check(opened == IDB_OPEN_OK && handle != NULL, "a sound file does not open");
-  CompareWithModel(handle, expected, "open");
+  CompareWithModel(handle, expected, "open: ");
   IdbClose(handle);
-  CheckWrite(bytes, expected);
+
+  uint64_t calls[kFaultKinds];
+  WriteIntoCopy(bytes, expected, "", calls);
+  // The same write once more with one of its calls failing, picked by the
+  // input: the file must still hold either the old record or the new one.
+  if (size < 2) return 0;
+  size_t kind = data[0] % kFaultKinds;
+  if (calls[kind] == 0) return 0;
+  WriteIntoCopy(bytes, expected,
+                std::string(kFaults[kind].name) + ":" + std::to_string(1 + data[1] % calls[kind]),
+                calls);
   return 0;
 }

@@ -7,11 +7,14 @@
 //  - a header that reads has only entry names that stay inside DestDir,
 //    and archives placed back to back behind the table;
 //  - each archive stages to exactly its bytes of the file, or, when it runs
-//    past the end of the file, fails as a short read (8);
+//    past the end of the file, fails as a short read (8), or as a failed
+//    positioning (7) past 2 GiB;
 //  - mkpkg's reader (list, verify) and the program agree: a package that the
 //    tool accepts reads in setup with the same values, and one that setup
 //    reads, with every archive inside the file, the tool accepts too unless
-//    an entry name holds a control character (which only the tool refuses).
+//    an entry name holds a control character (which only the tool refuses);
+//  - with one open, read or seek of the header failing, the read fails as
+//    above or gives the same header.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -103,10 +106,15 @@ void StageEveryEntry(const std::string& bytes) {
     FatalError = 0;
     BOOL ok = StageArchive(file, PackageTable->entry[i]);
     _lclose(file);
-    bool inside = entry->archiveOffset <= bytes.size() &&
-                  entry->archiveSize <= bytes.size() - entry->archiveOffset;
-    if (!inside) {
-      fuzzing::Check(!ok && FatalError == 8, "an archive past the end of the file staged");
+    // A position past 2 GiB cannot be sought (7); past the end of the file
+    // the first read comes short (8). An empty archive reads nothing.
+    bool seekable = entry->archiveOffset <= 0x7FFFFFFFUL;
+    bool inside = entry->archiveSize == 0 ||
+                  (entry->archiveOffset <= bytes.size() &&
+                   entry->archiveSize <= bytes.size() - entry->archiveOffset);
+    if (!seekable || !inside) {
+      fuzzing::Check(!ok && FatalError == (seekable ? 8 : 7),
+                     "an archive past the end of the file staged");
       continue;
     }
     fuzzing::Check(ok && FatalError == 0, "an archive inside the file did not stage");
@@ -116,6 +124,47 @@ void StageEveryEntry(const std::string& bytes) {
       fuzzing::Broken("the staged archive of entry " + std::to_string(i) +
                       " is not its bytes of the package");
   }
+}
+
+// What a read header holds, as one text for comparison between passes.
+std::string HeaderSummary() {
+  std::string out = std::string(PackageTitle) + '|' + HeaderRecordText + '|' + WelcomeText + '|' +
+                    NotFoundText + '|' + std::to_string(NewDbVersion) + '|' +
+                    std::to_string(PackageNumberCount) + '|' + std::to_string(RenameRules.count) +
+                    '|' + std::to_string(PackageDirs.count) + '|' +
+                    std::to_string(AcceptedBuildCount) + '|';
+  for (WORD i = 0; i < PackageTable->count; ++i) {
+    const PackageEntry* entry = PackageTable->entry[i];
+    out += std::string(entry->name) + ':' + std::to_string(entry->installedSize) + ':' +
+           std::to_string(entry->archiveSize) + ':' + std::to_string(entry->archiveOffset) + '|';
+  }
+  return out;
+}
+
+// The header read once more with one call failing, picked by the input:
+// the read either fails as a damaged package (or, for the open, as a file
+// that cannot be opened) or gives the header of the clean read.
+void ReadWithFault(const uint8_t* data, size_t size, uint64_t opens, uint64_t reads,
+                   uint64_t seeks, const std::string& clean) {
+  if (size < 2) return;
+  const char* kind = data[0] % 3 == 0 ? "open" : data[0] % 3 == 1 ? "read" : "seek";
+  uint64_t calls = data[0] % 3 == 0 ? opens : data[0] % 3 == 1 ? reads : seeks;
+  if (calls == 0) return;
+  fuzzing::ResetProgram();
+  lstrcpy(PackagePath, kPackage);
+  lstrcpy(DestDir, kDest);
+  std::string plan = std::string(kind) + ":" + std::to_string(1 + data[1] % calls);
+  fuzzing::Check(w16::SetFaultPlan(plan, nullptr), "a fault plan is refused");
+  if (!PkgOpen()) {
+    if (FatalError != 3) fuzzing::Broken(plan + ": PkgOpen failed without fatal error 3");
+  } else if (!PkgReadHeader()) {
+    if (FatalError != 4 && FatalError != 5 && FatalError != 6 && FatalError != 18)
+      fuzzing::Broken(plan + ": PkgReadHeader failed without a damaged-package number");
+  } else if (clean.empty() || HeaderSummary() != clean) {
+    fuzzing::Broken(plan + ": the header reads otherwise than without the fault");
+  }
+  w16::SetFaultPlan("", nullptr);
+  PkgClose();
 }
 
 }  // namespace
@@ -134,6 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lstrcpy(DestDir, kDest);
   fuzzing::Check(PkgOpen() == 1, "PkgOpen failed on a file that exists");
   BOOL read = PkgReadHeader();
+  const uint64_t opens = w16::FaultCalls(w16::Fault::Open);
+  const uint64_t reads = w16::FaultCalls(w16::Fault::Read);
+  const uint64_t seeks = w16::FaultCalls(w16::Fault::Seek);
+  const std::string clean = read ? HeaderSummary() : "";
   if (!read)
     fuzzing::Check(FatalError == 4 || FatalError == 5 || FatalError == 6 || FatalError == 18,
                    "PkgReadHeader failed without a damaged-package number");
@@ -177,5 +230,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PkgClose();
   fuzzing::Check(PackageFile == 0 && CopyBuffer == 0 && PackageTable == 0,
                  "PkgClose left the package open");
+  ReadWithFault(data, size, opens, reads, seeks, clean);
   return 0;
 }
