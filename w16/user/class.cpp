@@ -53,6 +53,16 @@ void AddSystemClass(const char* name, WNDPROC proc, UINT style, int extra, int c
   AddClass(wc, true);
 }
 
+// Whether the class brush is an object the class owns: null and COLOR_x + 1
+// values (up to 0x20, as painting reads them) name no object, and the stock
+// objects are everybody's.
+bool OwnedBrush(HBRUSH brush) {
+  if (reinterpret_cast<uintptr_t>(brush) <= 0x20) return false;
+  for (int stock = WHITE_BRUSH; stock <= SYSTEM_FIXED_FONT; ++stock)
+    if (GetStockObject(stock) == reinterpret_cast<HGDIOBJ>(brush)) return false;
+  return true;
+}
+
 }  // namespace
 
 void ResetClassTable() {
@@ -109,10 +119,14 @@ ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
 
 // UnregisterClass: FALSE for a class that is not registered, a built-in
 // class, or one that still has windows; the platform refuses those too.
+// Unregistering deletes the class brush, as the platform does (programs do
+// not delete it themselves), unless it is a system colour or a stock object.
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hinst) {
   WindowClass* cls = FindClass(lpszClassName);
   BOOL ok = cls != nullptr && !cls->system && cls->windows == 0;
   if (ok) {
+    if (OwnedBrush(cls->info.hbrBackground))
+      DeleteObject(reinterpret_cast<HGDIOBJ>(cls->info.hbrBackground));
     auto& classes = State().classes;
     for (auto it = classes.begin(); it != classes.end(); ++it) {
       if (&*it == cls) {

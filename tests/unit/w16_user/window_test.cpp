@@ -2,6 +2,7 @@
 // and destruction messages in order, the extra window bytes, maximizing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,48 @@ TEST_F(WindowTest, ClassesRegisterOnceAndStayWhileUsed) {
   EXPECT_TRUE(UnregisterClass("_Test_Gauge", nullptr));
   EXPECT_FALSE(UnregisterClass("_Test_Gauge", nullptr));
   EXPECT_FALSE(UnregisterClass("button", nullptr));  // built in
+}
+
+// Unregistering a class deletes its brush when the brush is the class's
+// own; a system colour (COLOR_x + 1) names no object, and a stock brush
+// stays for everybody.
+TEST_F(WindowTest, UnregisteringDeletesTheClassesOwnBrushOnly) {
+  HBRUSH own = CreateSolidBrush(RGB(0, 0, 128));
+  HBRUSH bystander = CreateSolidBrush(RGB(1, 2, 3));
+  const struct {
+    HBRUSH brush;
+    bool deleted;
+  } cases[] = {
+      {own, true},
+      {reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)), false},
+      {reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), false},
+      {reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH)), false},
+      {nullptr, false},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = cases[i].brush;
+    wc.lpszClassName = "_Test_Frame";
+    ASSERT_NE(0, RegisterClass(&wc)) << "row " << i;
+    HWND w = CreateWindow("_Test_Frame", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                          nullptr);
+    ASSERT_NE(nullptr, w) << "row " << i;
+    DestroyWindow(w);
+    ASSERT_TRUE(UnregisterClass("_Test_Frame", nullptr)) << "row " << i;
+    if (cases[i].deleted) {
+      EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(cases[i].brush)))
+          << "row " << i << ": still there";
+    }
+  }
+  // The stock white brush still paints, and the other brush was left alone.
+  HDC dc = GetDC(nullptr);
+  RECT r = {0, 0, 4, 4};
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(RGB(255, 255, 255), w16::ScreenPixel(1, 1));
+  EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(bystander)));
 }
 
 TEST_F(WindowTest, CreationAndDestructionMessagesComeInOrder) {
