@@ -15,8 +15,8 @@ namespace w16 {
 namespace {
 
 constexpr size_t kKinds = static_cast<size_t>(Fault::Count_);
-const char* const kKindNames[kKinds] = {"alloc", "open", "read",  "write",
-                                        "seek",  "close", "meta", "load"};
+const char* const kKindNames[kKinds] = {"alloc", "open", "read", "write", "seek",
+                                        "close", "meta", "load", "window"};
 
 struct FaultRule {
   uint64_t at = 0;       // the call number that fails; 0 for none

@@ -274,8 +274,9 @@ using namespace w16;
 using namespace w16::user;
 
 // CreateWindowEx: 0 for an unknown class, a WS_CHILD window without a valid
-// parent, WM_NCCREATE answering 0 or WM_CREATE answering -1 (the window is
-// destroyed again). CW_USEDEFAULT in x places an overlapped window in the
+// parent, no room for the window (a Fault::Window hit: the platform fails so
+// when USER's heap is full, before any message), WM_NCCREATE answering 0 or
+// WM_CREATE answering -1 (the window is destroyed again). CW_USEDEFAULT in x places an overlapped window in the
 // next cascade slot (y is then ignored), in nWidth gives it a default size
 // (nHeight ignored); in a popup or child window it counts as 0, as on the
 // platform. A non-child window's hwndParent is its owner, taken up to the
@@ -299,6 +300,10 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
     }
   } else if (hwndParent != nullptr) {
     owner = TopOf(Find(hwndParent));
+  }
+  if (FaultHits(Fault::Window)) {
+    W16_TRACE("user", "CreateWindowEx(\"%s\") = 0 (no room)", className);
+    return nullptr;
   }
   WindowState& state = State();
   bool overlapped = !(dwStyle & (WS_CHILD | WS_POPUP));

@@ -275,6 +275,24 @@ TEST_F(FrameTest, FailuresOfCreationSetTheirFatalErrors) {
   }
 }
 
+// The window itself cannot be made: 17, and the teardown still finds both
+// classes to unregister.
+TEST_F(FrameTest, AFrameWindowThatCannotBeMadeIsFatalError17) {
+  std::string error;
+  ASSERT_TRUE(w16::SetFaultPlan("window:1", &error)) << error;
+  EXPECT_EQ(CreateFrameWindow("t"), 0);
+  EXPECT_EQ(FatalError, 17);
+  EXPECT_EQ(FrameWindow, nullptr);
+  EXPECT_EQ(w16::FaultCalls(w16::Fault::Window), 1u) << "one window asked for";
+  ASSERT_TRUE(w16::SetFaultPlan("", &error));
+  WNDCLASS info;
+  EXPECT_TRUE(GetClassInfo(AppInstance, FRAME_CLASS, &info));
+  EXPECT_EQ(DestroyFrameWindow(), 1);
+  EXPECT_EQ(FrameWindow, nullptr);
+  EXPECT_FALSE(GetClassInfo(AppInstance, GAUGE_CLASS, &info));
+  EXPECT_FALSE(GetClassInfo(AppInstance, FRAME_CLASS, &info));
+}
+
 TEST_F(FrameTest, CloseRequestsLeaveTheFrameInPlace) {
   CreateFrame();
   BOOL (*quiet)(HWND, UINT, WPARAM, LPARAM) = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {

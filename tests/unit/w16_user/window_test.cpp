@@ -106,6 +106,22 @@ TEST_F(WindowTest, CreationAndDestructionMessagesComeInOrder) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+// A window that USER has no room for: NULL before any message, nothing
+// left behind; the next one is made as usual.
+TEST_F(WindowTest, AWindowFaultGivesNullAndLeavesNothing) {
+  std::string error;
+  ASSERT_TRUE(w16::SetFaultPlan("window:1", &error)) << error;
+  EXPECT_EQ(nullptr, CreateWindow("_Test_Gauge", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr));
+  EXPECT_TRUE(gMessages.empty());
+  EXPECT_EQ(nullptr, GetActiveWindow());
+  HWND w = CreateWindow("_Test_Gauge", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                        nullptr);
+  ASSERT_NE(nullptr, w);
+  DestroyWindow(w);
+  EXPECT_TRUE(UnregisterClass("_Test_Gauge", nullptr)) << "no window of the class is left";
+}
+
 TEST_F(WindowTest, ExtraBytesHoldLongsAndWords) {
   HWND w = CreateWindow("_Test_Gauge", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(0, GetWindowLong(w, 0));

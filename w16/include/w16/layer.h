@@ -82,12 +82,13 @@ enum class Fault {
   Close,   // closing reports an error (the file is closed all the same)
   Meta,    // attributes, stamps, mkdir, rename, delete, find fail
   Load,    // LoadLibrary fails with error 2
+  Window,  // CreateWindowEx gives NULL, as when USER's heap is full
   Count_
 };
 
 // Plan syntax: comma-separated KIND:N (the Nth call fails once) or KIND:N+
 // (the Nth and every later call fail). KIND is alloc, open, read, write,
-// seek, close, meta or load. An empty plan clears every fault. Gives false
+// seek, close, meta, load or window. An empty plan clears every fault. Gives false
 // for a plan it cannot read. The plan in W16_FAULTS is set at start-up.
 bool SetFaultPlan(const std::string& plan, std::string* error);
 
