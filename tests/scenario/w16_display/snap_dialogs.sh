@@ -1,16 +1,33 @@
 #!/bin/sh
 # Writes DIR/dialog-ID.png for every dialog of setup.rc, shown over a plain
 # window by PROGRAM under a temporary machine. Usage: snap_dialogs.sh PROGRAM DIR
-set -e
+#
+# Each run's script is one snap: when it has been taken and the dialog waits
+# for input again, the script has ended and the run stops with status 90.
+# That is the expected end, also for the progress dialogs, which have no
+# system menu to close them by. Any other status, or a missing picture, fails.
+set -u
 program=$1
 dir=$2
+script_ended=90
 machine=$(mktemp -d)
 trap 'rm -rf "$machine"' EXIT
-mkdir -p "$machine/drive_c/WINDOWS/SYSTEM"
+mkdir -p "$machine/drive_c/WINDOWS/SYSTEM" "$dir"
 : > "$machine/drive_c/WINDOWS/WIN.INI"
 printf '[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\nsize=800x600\n' > "$machine/machine.ini"
+failed=0
 for id in 200 201 202 205 208 210 212 213 215; do
-  printf 'snap %s/dialog-%s.png\nclose\n' "$dir" "$id" > "$machine/script"
-  W16_MACHINE="$machine" W16_SCRIPT="$machine/script" "$program" $id >/dev/null 2>&1 || true
-  echo "$dir/dialog-$id.png"
+  png="$dir/dialog-$id.png"
+  rm -f "$png"
+  printf 'snap %s\n' "$png" > "$machine/script"
+  status=0
+  W16_MACHINE="$machine" W16_SCRIPT="$machine/script" "$program" $id >"$machine/out" 2>&1 || status=$?
+  if [ "$status" -ne "$script_ended" ] || [ ! -s "$png" ]; then
+    last=$(tail -n 1 "$machine/out")
+    echo "snap_dialogs: dialog $id gave no picture (status $status): ${last:-no output}" >&2
+    failed=1
+    continue
+  fi
+  echo "$png"
 done
+exit $failed
