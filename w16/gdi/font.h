@@ -1,7 +1,7 @@
 // font.h - the fonts that stand in for the platform's: a scalable face
-// found by fontconfig, rendered by FreeType without anti-aliasing (one bit
-// a pixel, as the bitmap fonts of the time), with its metrics and its
-// glyphs cached per size.
+// found by fontconfig, rendered by FreeType to one bit a pixel (no grey
+// edges, as the bitmap fonts of the time), with its metrics and its glyphs
+// cached per size.
 #pragma once
 
 #include <array>
