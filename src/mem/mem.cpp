@@ -24,6 +24,11 @@
  * smaller than a segment, so a small block's area starts at the block's
  * address with its offset cleared, and an address at offset 0 is always a
  * large block. No search of the pool chain is needed.
+ *
+ * MemAlloc asks the pools newest first, so a block freed in an older pool
+ * goes out again only once every newer pool is full. A count of the free
+ * slots over all pools lets it make a new pool at once when none has one,
+ * instead of asking every full pool of a long chain in turn.
  */
 #include "mem/mem.h"
 
@@ -48,6 +53,7 @@ typedef struct tagPOOL {
 static LPPOOL PoolChain;  /* newest pool first; null until the first small request */
 static WORD LiveHandles;  /* system blocks held now (pool headers and areas included) */
 static WORD PeakHandles;  /* highest LiveHandles of the run; >= LiveHandles */
+static DWORD FreeSlots;   /* sum of freeCount over the pools of PoolChain */
 
 /* Area position of slot INDEX's header. */
 static WORD SlotPosition(WORD blockSize, WORD index) {
@@ -106,6 +112,7 @@ static LPPOOL PoolCreate(WORD blockSize, WORD blockCount) {
     SlotWords(pool, SlotPosition(blockSize, index))[1] = SlotPosition(blockSize, index + 1);
   pool->next = PoolChain;
   PoolChain = pool;
+  FreeSlots += blockCount;
   return pool;
 }
 
@@ -120,6 +127,7 @@ static LPVOID PoolTake(DWORD size, LPPOOL pool) {
   words[1] = (WORD)size;
   words[0] = 1;
   pool->freeCount--;
+  FreeSlots--;
   memset(pool->area + position + SLOT_HEADER, 0, pool->blockSize);
   return pool->area + position + SLOT_HEADER;
 }
@@ -161,6 +169,7 @@ static int PoolGive(LPVOID address) {
   words[1] = pool->freeHead;
   pool->freeHead = position;
   pool->freeCount++;
+  FreeSlots++;
   return 1;
 }
 
@@ -169,12 +178,11 @@ LPVOID MemAlloc(DWORD size) {
   LPVOID block;
 
   if (size > POOL_BLOCK_SIZE) return GlobalBlockAlloc(size);
-  for (pool = PoolChain; pool != NULL; pool = pool->next)
-    if ((block = PoolTake(size, pool)) != NULL) return block;
-  PoolCreate(POOL_BLOCK_SIZE, POOL_BLOCK_COUNT);
-  for (pool = PoolChain; pool != NULL; pool = pool->next)
-    if ((block = PoolTake(size, pool)) != NULL) return block;
-  return NULL; /* not reached: the new pool has free slots */
+  if (FreeSlots != 0)
+    for (pool = PoolChain; pool != NULL; pool = pool->next)
+      if ((block = PoolTake(size, pool)) != NULL) return block;
+  /* Every pool is full: the new pool, now the chain's head, serves. */
+  return PoolTake(size, PoolCreate(POOL_BLOCK_SIZE, POOL_BLOCK_COUNT));
 }
 
 BOOL MemFree(LPVOID block) {
@@ -194,6 +202,7 @@ WORD MemReleaseAll(void) {
     GlobalBlockFree(PoolChain);
     PoolChain = next;
   }
+  FreeSlots = 0;
   return PeakHandles;
 }
 
@@ -202,6 +211,7 @@ WORD MemLiveHandles(void) { return LiveHandles; }
 /* The blocks themselves go back with the layer's reset. */
 void MemReset(void) {
   PoolChain = NULL;
+  FreeSlots = 0;
   LiveHandles = 0;
   PeakHandles = 0;
 }

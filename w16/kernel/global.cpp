@@ -1,18 +1,27 @@
 // global.cpp - KERNEL global memory: GlobalAlloc, GlobalLock, GlobalUnlock,
 // GlobalFree, GlobalSize, GlobalHandle.
 //
-// Rests on anonymous host mappings (mmap). Every block begins a 64 KiB
-// aligned "segment" of its own, so the address GlobalLock gives has
+// Rests on anonymous host mappings (mmap, madvise). Every block begins a
+// 64 KiB aligned "segment" of its own, so the address GlobalLock gives has
 // OFFSETOF() == 0, as a selector:0 far pointer has on the platform; a block
 // larger than 64 KiB spans the following segments as a huge block does.
 // Blocks never move and are never discarded, so GMEM_MOVEABLE and
 // GMEM_DISCARDABLE change nothing but are accepted. A Fault::Alloc hit makes
 // GlobalAlloc give NULL, which is how an exhausted heap shows.
+//
+// A program holds thousands of small blocks (the program's pools are two
+// blocks of a few KiB each), so blocks of up to one segment are carved out
+// of arenas: large reservations of address space, segment aligned, whose
+// segments are handed out one per block and found again from any address
+// by arithmetic. A freed segment gives its pages back to the host at once
+// (they read as zeros when touched again) and waits in a free list. Larger
+// blocks get a mapping of their own.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "w16/layer.h"
@@ -31,21 +40,39 @@ constexpr DWORD kGranularity = 32;
 // platform's moveable handles, and fit in 16 bits.
 constexpr uintptr_t kFirstHandle = 0x0106;
 constexpr size_t kMaxBlocks = (0xFFFE - kFirstHandle) / 2 + 1;
+// Segments reserved at a time for blocks of up to one segment (64 MiB of
+// address space; only the pages that blocks use are ever backed).
+constexpr size_t kArenaSegments = 1024;
+constexpr int32_t kNoBlock = -1;
 
 struct Block {
   void* base = nullptr;  // segment-aligned start; null when the slot is free
-  size_t mapped = 0;     // bytes mapped at base (whole pages)
+  size_t mapped = 0;     // bytes mapped (or used in an arena segment) at base: whole pages
   DWORD size = 0;        // bytes GlobalSize reports (the request, rounded)
   UINT flags = 0;        // the GMEM_ flags it was made with
   unsigned locks = 0;    // GlobalLock count not yet matched by GlobalUnlock
+  bool inArena = false;  // base is one segment of an arena, not a mapping of its own
 };
 
-// The global heap: one slot per handle. Invariant: every slot with a base
-// appears in byBase under that base, and no other address does.
+// A reservation of kArenaSegments segments. Segments below `used` have been
+// handed out at least once; each holds the block whose slot index `owner`
+// gives, or kNoBlock when it waits in the free list.
+struct Arena {
+  uintptr_t base = 0;
+  size_t used = 0;
+  std::unique_ptr<int32_t[]> owner;  // kArenaSegments entries
+};
+
+// The global heap. Invariants: every slot with a base is either in an arena
+// (its segment's owner is the slot) or a mapping of its own listed in
+// byBase under that base; a freed arena segment is in freeSegments and owned
+// by kNoBlock, and its pages have been given back.
 struct GlobalHeap {
-  std::vector<Block> blocks;            // index i is handle kFirstHandle + 2*i
-  std::vector<size_t> freeSlots;        // indexes of slots without a block
-  std::map<uintptr_t, size_t> byBase;   // block start -> slot index
+  std::vector<Block> blocks;             // index i is handle kFirstHandle + 2*i
+  std::vector<size_t> freeSlots;         // indexes of slots without a block
+  std::vector<Arena> arenas;             // in the order reserved
+  std::vector<uintptr_t> freeSegments;   // arena segments free for reuse, newest freed last
+  std::map<uintptr_t, size_t> byBase;    // start of a block of its own -> slot index
 };
 
 GlobalHeap& Heap() {
@@ -81,19 +108,79 @@ void* MapAligned(size_t length) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// The arena whose reservation holds ADDRESS, or null.
+Arena* ArenaOf(uintptr_t address) {
+  for (Arena& arena : Heap().arenas)
+    if (address - arena.base < kArenaSegments * kSegment) return &arena;
+  return nullptr;
+}
+
+int32_t& OwnerOf(Arena& arena, uintptr_t segment) {
+  return arena.owner[(segment - arena.base) / kSegment];
+}
+
+// A free arena segment for slot INDEX: the one freed last, else the next
+// fresh one, reserving a new arena when the last is used up. Null when the
+// host has no address space left.
+void* TakeSegment(size_t index) {
+  GlobalHeap& heap = Heap();
+  uintptr_t segment;
+  if (!heap.freeSegments.empty()) {
+    segment = heap.freeSegments.back();
+    heap.freeSegments.pop_back();
+  } else {
+    if (heap.arenas.empty() || heap.arenas.back().used == kArenaSegments) {
+      void* base = MapAligned(kArenaSegments * kSegment);
+      if (base == nullptr) return nullptr;
+      Arena arena;
+      arena.base = reinterpret_cast<uintptr_t>(base);
+      arena.owner.reset(new int32_t[kArenaSegments]);
+      for (size_t i = 0; i < kArenaSegments; ++i) arena.owner[i] = kNoBlock;
+      heap.arenas.push_back(std::move(arena));
+    }
+    Arena& arena = heap.arenas.back();
+    segment = arena.base + arena.used++ * kSegment;
+  }
+  OwnerOf(*ArenaOf(segment), segment) = static_cast<int32_t>(index);
+  return reinterpret_cast<void*>(segment);
+}
+
+// Backs the LENGTH bytes at BASE now, in one call, rather than one page
+// fault at a time as the block is first written: the platform commits a
+// block when it allocates it. A host that cannot do this faults them in as
+// they are touched, which gives the same zeros.
+void Commit(void* base, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  madvise(base, length, MADV_POPULATE_WRITE);
+#else
+  (void)base;
+  (void)length;
+#endif
+}
+
 void ReleaseBlock(size_t index) {
   GlobalHeap& heap = Heap();
   Block& block = heap.blocks[index];
-  heap.byBase.erase(reinterpret_cast<uintptr_t>(block.base));
-  munmap(block.base, block.mapped);
+  uintptr_t base = reinterpret_cast<uintptr_t>(block.base);
+  if (block.inArena) {
+    // The pages go back to the host; the next block here starts zeroed.
+    madvise(block.base, block.mapped, MADV_DONTNEED);
+    OwnerOf(*ArenaOf(base), base) = kNoBlock;
+    heap.freeSegments.push_back(base);
+  } else {
+    heap.byBase.erase(base);
+    munmap(block.base, block.mapped);
+  }
   block = Block{};
   heap.freeSlots.push_back(index);
 }
 
 void ResetGlobalHeap() {
   GlobalHeap& heap = Heap();
-  for (size_t i = 0; i < heap.blocks.size(); ++i)
-    if (heap.blocks[i].base != nullptr) munmap(heap.blocks[i].base, heap.blocks[i].mapped);
+  for (const Block& block : heap.blocks)
+    if (block.base != nullptr && !block.inArena) munmap(block.base, block.mapped);
+  for (const Arena& arena : heap.arenas)
+    munmap(reinterpret_cast<void*>(arena.base), kArenaSegments * kSegment);
   heap = GlobalHeap{};
 }
 
@@ -119,9 +206,11 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
     } else {
       index = heap.blocks.size();
     }
-    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t length = (static_cast<size_t>(cbAlloc) + page - 1) / page * page;
-    void* base = index < kMaxBlocks ? MapAligned(length) : nullptr;
+    bool inArena = length <= kSegment;
+    void* base = nullptr;
+    if (index < kMaxBlocks) base = inArena ? TakeSegment(index) : MapAligned(length);
     if (base != nullptr) {
       if (index == heap.blocks.size())
         heap.blocks.emplace_back();
@@ -133,7 +222,9 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
       block.size = (cbAlloc + kGranularity - 1) / kGranularity * kGranularity;
       block.flags = fuAlloc;
       block.locks = 0;
-      heap.byBase[reinterpret_cast<uintptr_t>(base)] = index;
+      block.inArena = inArena;
+      if (inArena) Commit(base, length);
+      else heap.byBase[reinterpret_cast<uintptr_t>(base)] = index;
       result = HandleOf(index);
     }
   }
@@ -197,11 +288,18 @@ extern "C" HGLOBAL WINAPI GlobalHandle(LPCVOID lpMem) {
   GlobalHeap& heap = Heap();
   uintptr_t address = reinterpret_cast<uintptr_t>(lpMem);
   HGLOBAL result = nullptr;
-  auto it = heap.byBase.upper_bound(address);
-  if (it != heap.byBase.begin()) {
-    --it;
-    const Block& block = heap.blocks[it->second];
-    if (address - it->first < block.size) result = HandleOf(it->second);
+  if (Arena* arena = ArenaOf(address)) {
+    uintptr_t segment = address & ~(kSegment - 1);
+    int32_t owner = OwnerOf(*arena, segment);
+    if (owner != kNoBlock && address - segment < heap.blocks[static_cast<size_t>(owner)].size)
+      result = HandleOf(static_cast<size_t>(owner));
+  } else {
+    auto it = heap.byBase.upper_bound(address);
+    if (it != heap.byBase.begin()) {
+      --it;
+      const Block& block = heap.blocks[it->second];
+      if (address - it->first < block.size) result = HandleOf(it->second);
+    }
   }
   W16_TRACE("memory", "GlobalHandle(%p) = %p", lpMem, static_cast<void*>(result));
   return result;
