@@ -107,19 +107,24 @@ typedef struct IdbIndexEntry {
 
 /*
  * An open database: one MemAlloc block owned by the caller of IdbOpen until
- * IdbClose. Beside the list, an open-addressed table of entry pointers finds
- * a Gid in constant time: slotCount is a power of two (0 while no entry
- * exists), at least twice count, spread over segments of IDB_SLOT_SEGMENT
- * pointers each, and every entry of the list is in exactly one slot.
+ * IdbClose. Beside the list, an open-addressed table finds a Gid in
+ * constant time: slotCount is a power of two (0 while no entry exists), at
+ * least twice count, and every entry of the list is in exactly one slot. A
+ * slot is a tag byte (0 empty, else a hash of the slot's Gid) and an entry
+ * pointer, kept apart in segment blocks of 64 KiB: IDB_TAG_SEGMENT tags or
+ * IDB_ENTRY_SEGMENT pointers each (one smaller block of each while the table
+ * is smaller than that).
  */
-#define IDB_SLOT_SEGMENT 4096 /* slots per segment block */
+#define IDB_TAG_SEGMENT 0x10000UL /* tags per segment block */
+#define IDB_ENTRY_SEGMENT (0x10000UL / sizeof(struct IdbIndexEntry FAR*)) /* pointers per block */
 
 typedef struct IdbHandleRec {
   HFILE file;                                /* open for the handle's whole life */
   IdbIndexEntry FAR* index;                  /* live entries, most recently added first */
   DWORD count;                               /* entries in the list */
   char path[PATH_SIZE];                      /* as opened; [0] is the drive letter */
-  IdbIndexEntry FAR* FAR* FAR* slotSegments; /* slotCount / segment size blocks */
+  LPBYTE FAR* tagSegments;                   /* the tag blocks */
+  IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
 } IdbHandleRec;
 
@@ -155,6 +160,7 @@ void IdbUnscramble(LPBYTE data, WORD length);
 /* The index. */
 IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid);
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header);
+void IdbIndexExpect(IdbHandle handle, DWORD entries);
 void IdbIndexFree(IdbHandle handle);
 
 /* The writer. */

@@ -1,19 +1,27 @@
 /*
  * idbindex.cpp - the in-memory index of an open database: IdbFindEntry,
- * IdbIndexPut and IdbIndexFree. Rests on MemAlloc and MemFree.
+ * IdbIndexPut, IdbIndexExpect and IdbIndexFree. Rests on MemAlloc and
+ * MemFree.
  *
  * The index is the handle's singly linked list of IdbIndexEntry blocks, the
  * most recently added Gid first; that order is what IdbForEach walks. A list
  * alone makes every lookup linear, and IdbOpen looks up every record it
  * meets, so a large database would open in quadratic time. Beside the list
- * the handle therefore keeps a table of entry pointers, open-addressed with
- * linear probing: slotCount is a power of two at least twice the entry
- * count, so a probe always ends at an empty slot. Entries are never taken
- * out of the index while the handle lives, so the table needs no deletion;
- * it doubles (and is filled again from the list) when it would pass half
- * full. Its slots live in segment blocks of IDB_SLOT_SEGMENT pointers, so
- * that no block outgrows what the platform's allocator hands out even for a
- * million records.
+ * the handle therefore keeps a table, open-addressed with linear probing:
+ * slotCount is a power of two at least twice the entry count, so a probe
+ * always ends at an empty slot. Each slot has a tag byte, 0 when the slot is
+ * empty and otherwise a second hash of its entry's Gid, so that a probe
+ * looks at an entry only when the tags agree; a lookup of a new Gid (the
+ * usual case while a database opens) then reads nothing but the table.
+ * Entries are never taken out of the index while the handle lives, so the
+ * table needs no deletion; it doubles (and is filled again from the list)
+ * when it would pass half full, or grows at once to the size that IdbOpen
+ * expects from the part of the file it has scanned. Its tags and pointers
+ * live in segment blocks of 64 KiB, so that no block outgrows what the
+ * platform's allocator hands out even for a million records. Tags and
+ * pointers are kept in blocks of their own, each filling its segment: every
+ * block begins a segment, so the tags of blocks that held pointers as well
+ * would all fall on the same few cache sets and keep evicting each other.
  */
 #include <string.h>
 
@@ -21,6 +29,9 @@
 #include "mem/mem.h"
 
 #define IDB_FIRST_SLOT_COUNT 256UL /* slots of a new table */
+#define IDB_MOST_GROWTH 32UL       /* IdbIndexExpect: at most this many times the entries */
+
+typedef IdbIndexEntry FAR* IdbEntryRef;
 
 /* An entry must stay a small pool block (32 bytes): a million records as
    system blocks of their own would exhaust the platform's handles. */
@@ -33,45 +44,94 @@ static DWORD SlotOfGid(Gid gid, DWORD slotCount) {
   return (mixed ^ (mixed >> 16)) & (slotCount - 1);
 }
 
-static IdbIndexEntry FAR* FAR* SlotCell(IdbHandle handle, DWORD slot) {
-  return &handle->slotSegments[slot / IDB_SLOT_SEGMENT][slot % IDB_SLOT_SEGMENT];
+/* The tag of Gid's slot: another multiplicative hash, never 0. */
+static BYTE TagOfGid(Gid gid) {
+  BYTE tag = (BYTE)((gid * 0x85EBCA77UL) >> 24);
+  return tag != 0 ? tag : 1;
+}
+
+/* Tags and pointers per block of a table of SLOTCOUNT slots. */
+static DWORD TagsPerBlock(DWORD slotCount) {
+  return slotCount < IDB_TAG_SEGMENT ? slotCount : IDB_TAG_SEGMENT;
+}
+
+static DWORD EntriesPerBlock(DWORD slotCount) {
+  return slotCount < IDB_ENTRY_SEGMENT ? slotCount : IDB_ENTRY_SEGMENT;
+}
+
+static LPBYTE TagCell(IdbHandle handle, DWORD slot) {
+  return handle->tagSegments[slot / IDB_TAG_SEGMENT] + slot % IDB_TAG_SEGMENT;
+}
+
+static IdbEntryRef FAR* EntryCell(IdbHandle handle, DWORD slot) {
+  return handle->entrySegments[slot / IDB_ENTRY_SEGMENT] + slot % IDB_ENTRY_SEGMENT;
 }
 
 static void SlotTableFree(IdbHandle handle) {
-  DWORD segments = (handle->slotCount + IDB_SLOT_SEGMENT - 1) / IDB_SLOT_SEGMENT;
-  DWORD segment;
+  DWORD tagBlocks, entryBlocks, block;
 
-  if (handle->slotSegments == NULL) return;
-  for (segment = 0; segment < segments; segment++) MemFree(handle->slotSegments[segment]);
-  MemFree(handle->slotSegments);
-  handle->slotSegments = NULL;
+  if (handle->slotCount == 0) return;
+  tagBlocks = handle->slotCount / TagsPerBlock(handle->slotCount);
+  entryBlocks = handle->slotCount / EntriesPerBlock(handle->slotCount);
+  for (block = 0; block < tagBlocks; block++) MemFree(handle->tagSegments[block]);
+  for (block = 0; block < entryBlocks; block++) MemFree(handle->entrySegments[block]);
+  MemFree(handle->tagSegments);
+  MemFree(handle->entrySegments);
+  handle->tagSegments = NULL;
+  handle->entrySegments = NULL;
   handle->slotCount = 0;
 }
 
-/* Puts ENTRY into the first empty slot of its probe. */
-static void SlotInsert(IdbHandle handle, IdbIndexEntry FAR* entry) {
-  DWORD slot = SlotOfGid(entry->header.gid, handle->slotCount);
-  IdbIndexEntry FAR* FAR* cell;
+/*
+ * The slot of GID: the one that holds its entry, or the empty slot where
+ * its probe ends. *ENTRY is the entry found, or null.
+ */
+static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
+  DWORD mask = handle->slotCount - 1;
+  DWORD slot = SlotOfGid(gid, handle->slotCount);
+  BYTE tag = TagOfGid(gid);
+  BYTE found;
 
-  while (*(cell = SlotCell(handle, slot)) != NULL) slot = (slot + 1) & (handle->slotCount - 1);
-  *cell = entry;
+  while ((found = *TagCell(handle, slot)) != 0) {
+    if (found == tag) {
+      IdbEntryRef candidate = *EntryCell(handle, slot);
+      if (candidate->header.gid == gid) {
+        *entry = candidate;
+        return slot;
+      }
+    }
+    slot = (slot + 1) & mask;
+  }
+  *entry = NULL;
+  return slot;
+}
+
+/* Puts ENTRY, whose Gid the table does not hold, into SLOT (empty). */
+static void SlotFill(IdbHandle handle, DWORD slot, IdbEntryRef entry) {
+  *TagCell(handle, slot) = TagOfGid(entry->header.gid);
+  *EntryCell(handle, slot) = entry;
 }
 
 /* A fresh table of SLOTCOUNT slots holding every entry of the list. */
 static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
-  DWORD perSegment = slotCount < IDB_SLOT_SEGMENT ? slotCount : IDB_SLOT_SEGMENT;
-  DWORD segments = slotCount / perSegment;
-  DWORD segment;
-  IdbIndexEntry FAR* entry;
+  DWORD tagsPerBlock = TagsPerBlock(slotCount);
+  DWORD entriesPerBlock = EntriesPerBlock(slotCount);
+  DWORD tagBlocks = slotCount / tagsPerBlock;
+  DWORD entryBlocks = slotCount / entriesPerBlock;
+  DWORD block;
+  IdbEntryRef entry;
+  IdbEntryRef none;
 
   SlotTableFree(handle);
-  handle->slotSegments =
-      (IdbIndexEntry FAR * FAR * FAR*)MemAlloc(segments * sizeof(IdbIndexEntry FAR * FAR*));
-  for (segment = 0; segment < segments; segment++)
-    handle->slotSegments[segment] =
-        (IdbIndexEntry FAR * FAR*)MemAlloc(perSegment * sizeof(IdbIndexEntry FAR*));
+  handle->tagSegments = (LPBYTE FAR*)MemAlloc(tagBlocks * sizeof(LPBYTE));
+  handle->entrySegments = (IdbEntryRef FAR* FAR*)MemAlloc(entryBlocks * sizeof(IdbEntryRef FAR*));
+  for (block = 0; block < tagBlocks; block++)
+    handle->tagSegments[block] = (LPBYTE)MemAlloc(tagsPerBlock);
+  for (block = 0; block < entryBlocks; block++)
+    handle->entrySegments[block] = (IdbEntryRef FAR*)MemAlloc(entriesPerBlock * sizeof(IdbEntryRef));
   handle->slotCount = slotCount;
-  for (entry = handle->index; entry != NULL; entry = entry->next) SlotInsert(handle, entry);
+  for (entry = handle->index; entry != NULL; entry = entry->next)
+    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry);
 }
 
 /*
@@ -80,28 +140,25 @@ static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
  * walk of the list from its front would.
  */
 IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid) {
-  DWORD slot;
-  IdbIndexEntry FAR* entry;
+  IdbEntryRef entry;
 
   if (handle == NULL || handle->slotCount == 0) return NULL;
-  slot = SlotOfGid(gid, handle->slotCount);
-  while ((entry = *SlotCell(handle, slot)) != NULL) {
-    if (entry->header.gid == gid) return entry;
-    slot = (slot + 1) & (handle->slotCount - 1);
-  }
-  return NULL;
+  SlotFind(handle, gid, &entry);
+  return entry;
 }
 
 /* IdbIndexPut: overwrite the Gid's entry with all 22 bytes of HEADER, or add
    a new entry in front of the list. */
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
-  IdbIndexEntry FAR* entry = IdbFindEntry(handle, header->gid);
+  IdbEntryRef entry = NULL;
+  DWORD slot = 0;
 
+  if (handle->slotCount != 0) slot = SlotFind(handle, header->gid, &entry);
   if (entry != NULL) {
     memcpy(&entry->header, header, sizeof(IdbRecordHeader));
     return;
   }
-  entry = (IdbIndexEntry FAR*)MemAlloc(sizeof(IdbIndexEntry));
+  entry = (IdbEntryRef)MemAlloc(sizeof(IdbIndexEntry));
   memcpy(&entry->header, header, sizeof(IdbRecordHeader));
   entry->next = handle->index;
   handle->index = entry;
@@ -109,15 +166,31 @@ void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   if (handle->count * 2 > handle->slotCount)
     SlotTableBuild(handle, handle->slotCount == 0 ? IDB_FIRST_SLOT_COUNT : handle->slotCount * 2);
   else
-    SlotInsert(handle, entry);
+    SlotFill(handle, slot, entry);
+}
+
+/*
+ * IdbIndexExpect: the index will soon hold about ENTRIES entries; the table
+ * grows to their size now rather than doubling on its way there. A guess
+ * far above the entries held grows it to IDB_MOST_GROWTH times them only,
+ * and a guess the table already holds changes nothing.
+ */
+void IdbIndexExpect(IdbHandle handle, DWORD entries) {
+  DWORD slotCount = handle->slotCount != 0 ? handle->slotCount : IDB_FIRST_SLOT_COUNT;
+
+  if (entries / IDB_MOST_GROWTH > handle->count) entries = handle->count * IDB_MOST_GROWTH;
+  if (entries == 0) return;
+  while (slotCount / 2 < entries && slotCount < 0x80000000UL) slotCount *= 2;
+  if (slotCount > handle->slotCount && handle->count * 2 <= slotCount)
+    SlotTableBuild(handle, slotCount);
 }
 
 /* IdbIndexFree: every entry and the table go back; the index is empty. */
 void IdbIndexFree(IdbHandle handle) {
-  IdbIndexEntry FAR* entry = handle->index;
+  IdbEntryRef entry = handle->index;
 
   while (entry != NULL) {
-    IdbIndexEntry FAR* next = entry->next;
+    IdbEntryRef next = entry->next;
     MemFree(entry);
     entry = next;
   }

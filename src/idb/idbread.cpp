@@ -14,9 +14,15 @@
 #include "mem/mem.h"
 
 #define LFILE_ERROR ((UINT)HFILE_ERROR) /* an _lread error in its UINT result */
+#define SCAN_BUFFER_SIZE 0x8000          /* bytes IdbOpen reads at a time */
+#define SCAN_SAMPLE_RECORDS 65536UL      /* entries before the index is sized from the file */
 
 /* Module state. Neither IdbOpen nor IdbFindFile is re-entered. */
 static IdbRecordHeader ScanHeader;  /* IdbOpen: the header just read */
+static BYTE ScanBuffer[SCAN_BUFFER_SIZE]; /* IdbOpen: file bytes from ScanStart on */
+static DWORD ScanStart;             /* IdbOpen: file offset of ScanBuffer[0] */
+static DWORD ScanLength;            /* IdbOpen: bytes valid in ScanBuffer, <= its size */
+static DWORD ScanFilePosition;      /* IdbOpen: where the file stands, as the scan left it */
 static struct find_t FindRecord;    /* IdbFindFile: the directory search */
 static char FindPattern[PATH_SIZE]; /* IdbFindFile: folder\*.* */
 static IdbScanWatcher ScanWatcher;  /* told of each step of a scan; null for none */
@@ -100,21 +106,56 @@ DWORD IdbResync(IdbHandle handle, IdbRecordHeader FAR* header) {
 }
 
 /*
- * The scan of IdbOpen: one pass from offset 10, reading each header and
- * stepping over its data by positioning. Positioning past the end does not
- * fail, so a record whose data is cut short is indexed and the next read,
- * giving 0 bytes, ends the scan as the end of the file does.
+ * Makes the 22 bytes at OFFSET readable in ScanBuffer, reading the file from
+ * OFFSET on when they are not all there yet. Gives the bytes available from
+ * OFFSET (fewer than 22 only at the end of the file, 0 there), or -1 when
+ * positioning fails and -2 when the read fails.
+ */
+static LONG ScanAt(HFILE file, DWORD offset) {
+  UINT got;
+
+  if (offset > 0x7FFFFFFFUL) return -1; /* where the platform's positioning stops */
+  if (offset >= ScanStart && offset - ScanStart + IDB_RECORD_HEADER_SIZE <= ScanLength)
+    return (LONG)(ScanLength - (offset - ScanStart));
+  if (ScanFilePosition != offset && _llseek(file, (LONG)offset, 0) != (LONG)offset) return -1;
+  got = _lread(file, ScanBuffer, SCAN_BUFFER_SIZE);
+  if (got == LFILE_ERROR) {
+    ScanLength = 0;
+    return -2;
+  }
+  ScanStart = offset;
+  ScanLength = got;
+  ScanFilePosition = offset + got;
+  return (LONG)got;
+}
+
+/*
+ * The scan of IdbOpen: one pass from offset 10 over each record header,
+ * stepping over the data. The file is read a buffer at a time rather than
+ * a header at a time, and stepping over data is arithmetic on the offset,
+ * so a database of many small records costs few calls; what the scan finds
+ * is the same as reading each header and positioning past its data would
+ * give. Positioning past the end does not fail, so a record whose data is
+ * cut short is indexed and the next header, finding no bytes, ends the scan
+ * as the end of the file does.
+ *
+ * From SCAN_SAMPLE_RECORDS entries on, each time the count reaches a power
+ * of two (where the table would double next), the index is told how many
+ * entries the whole file will give at the rate seen so far, so that it
+ * grows to that size in one step instead of doubling its way up.
  */
 static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   IdbHandle handle;
   HFILE file;
   DWORD offset = IDB_FILE_HEADER_SIZE;
-  UINT got;
+  LONG fileLength;
+  LONG available;
 
   *out = NULL;
   if (lstrlen(path) > PATH_SIZE - 1) return IDB_OPEN_MISSING;
   file = _lopen(path, mode);
   if (file == HFILE_ERROR) return IDB_OPEN_MISSING;
+  fileLength = _llseek(file, 0, 2); /* only for sizing the index */
   if (_llseek(file, IDB_FILE_HEADER_SIZE, 0) == HFILE_ERROR) {
     Watch(IDB_SCAN_SEEK_FAILED, 0, NULL);
     _lclose(file);
@@ -123,35 +164,48 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   handle = (IdbHandle)MemAlloc(sizeof(IdbHandleRec));
   handle->file = file;
   lstrcpy(handle->path, path);
+  ScanStart = 0;
+  ScanLength = 0;
+  ScanFilePosition = IDB_FILE_HEADER_SIZE;
   for (;;) {
-    got = _lread(file, &ScanHeader, IDB_RECORD_HEADER_SIZE);
-    if (got == 0) break;
-    if (got != IDB_RECORD_HEADER_SIZE) {
+    available = ScanAt(file, offset);
+    if (available == 0) break;
+    if (available == -1) {
+      Watch(IDB_SCAN_SEEK_FAILED, offset, NULL);
+      IdbClose(handle);
+      return IDB_OPEN_BAD;
+    }
+    if (available < IDB_RECORD_HEADER_SIZE) { /* a cut header, or a read error */
       Watch(IDB_SCAN_CUT, offset, NULL);
       IdbClose(handle);
       return IDB_OPEN_BAD;
     }
+    memcpy(&ScanHeader, ScanBuffer + (offset - ScanStart), IDB_RECORD_HEADER_SIZE);
     if (ScanHeader.magic != IDB_RECORD_MAGIC) {
       DWORD damaged = offset;
       Watch(IDB_SCAN_DAMAGED, damaged, &ScanHeader);
-      offset = IdbResync(handle, &ScanHeader);
+      /* IdbResync goes on from where a header read leaves the file. */
+      ScanFilePosition = offset + IDB_RECORD_HEADER_SIZE;
+      offset = _llseek(file, (LONG)ScanFilePosition, 0) == (LONG)ScanFilePosition
+                   ? IdbResync(handle, &ScanHeader)
+                   : 0;
       if (offset == 0) {
         Watch(IDB_SCAN_NO_RESYNC, damaged, NULL);
         IdbClose(handle);
         return IDB_OPEN_BAD;
       }
+      ScanFilePosition = offset + IDB_RECORD_HEADER_SIZE;
     }
     Watch(IDB_SCAN_RECORD, offset, &ScanHeader);
     if ((ScanHeader.flags & IDB_FLAG_SUPERSEDED) == 0) {
       ScanHeader.offset = offset;
       IdbIndexPut(handle, &ScanHeader);
+      if (handle->count >= SCAN_SAMPLE_RECORDS && (handle->count & (handle->count - 1)) == 0 &&
+          fileLength > (LONG)offset)
+        IdbIndexExpect(handle, ((DWORD)fileLength - IDB_FILE_HEADER_SIZE) /
+                                   ((offset - IDB_FILE_HEADER_SIZE) / handle->count));
     }
     offset += IDB_RECORD_HEADER_SIZE + (DWORD)ScanHeader.length;
-    if (_llseek(file, ScanHeader.length, 1) == HFILE_ERROR) {
-      Watch(IDB_SCAN_SEEK_FAILED, offset, NULL);
-      IdbClose(handle);
-      return IDB_OPEN_BAD;
-    }
   }
   *out = handle;
   return IDB_OPEN_OK;
