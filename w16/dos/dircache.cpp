@@ -93,8 +93,8 @@ bool ReadListing(const std::string& dir, const struct stat* known, Listing* out)
     }
     size_t index = listing.entries.size();
     listing.exact.emplace(name, index);
-    listing.upper.emplace(UpperAscii(name), index);
-    listing.entries.push_back(CachedEntry{std::move(name), type});
+    bool firstOfCase = listing.upper.emplace(UpperAscii(name), index).second;
+    listing.entries.push_back(CachedEntry{std::move(name), type, firstOfCase});
   }
   host.closedir(handle);
   ++State().reads;
@@ -109,15 +109,16 @@ enum class Trust {
   Strict,   // read it again also when its time is too recent to tell
 };
 
-Listing* GetListing(const std::string& dir, Trust trust) {
+// KNOWN: the caller's fresh stat of DIR, or null.
+Listing* GetListing(const std::string& dir, Trust trust, const struct stat* known = nullptr) {
   CacheState& state = State();
   auto it = state.listings.find(dir);
   if (it != state.listings.end() && trust == Trust::Cached) return &it->second;
   if (it == state.listings.end() && trust != Trust::Cached) {
     // Nothing to compare with: read the listing, with the time taken
-    // through the opened directory.
+    // through the opened directory (or the caller's stat from just before).
     Listing listing;
-    if (!ReadListing(dir, nullptr, &listing)) return nullptr;
+    if (!ReadListing(dir, known, &listing)) return nullptr;
     if (state.listings.size() >= kMaxListings) state.listings.clear();
     return &(state.listings[dir] = std::move(listing));
   }
@@ -170,8 +171,11 @@ int DirCacheFind(const std::string& dir, const std::string& name, DirLookup look
   return FindIn(*listing, name, true, entry);
 }
 
-bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries) {
-  Listing* listing = GetListing(dir, Trust::Strict);
+bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries,
+                  const struct stat* known) {
+  // A listing that is cached is checked against a stat of its own: the
+  // caller's may be older than the listing.
+  Listing* listing = GetListing(dir, Trust::Strict, known);
   if (listing == nullptr) return false;
   *entries = listing->entries;
   return true;

@@ -14,6 +14,8 @@
 // read again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +23,9 @@
 namespace w16 {
 
 struct CachedEntry {
-  std::string name;    // the host name, exactly
-  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... (never DT_UNKNOWN)
+  std::string name;          // the host name, exactly
+  unsigned char type;        // DT_DIR, DT_REG, DT_LNK, ... (never DT_UNKNOWN)
+  bool firstOfCase = false;  // no earlier entry differs from this name only in case
 };
 
 enum class DirLookup {
@@ -36,8 +39,11 @@ enum class DirLookup {
 int DirCacheFind(const std::string& dir, const std::string& name, DirLookup lookup, CachedEntry* entry);
 
 // The entries of DIR (not "." and ".."), read again when the directory
-// changed. False when it cannot be read.
-bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries);
+// changed. KNOWN, when given, is a stat of DIR that the caller has just
+// made: a listing not cached yet takes the directory's time from it rather
+// than asking the host once more. False when it cannot be read.
+bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries,
+                  const struct stat* known = nullptr);
 
 // The layer changed DIR (created, deleted or renamed an entry in it).
 void DirCacheInvalidate(const std::string& dir);

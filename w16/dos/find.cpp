@@ -9,6 +9,10 @@
 // the volume label of the drive's root instead. "." and ".." come first in a
 // subdirectory search outside the root, as DOS lists them. A link whose
 // target lies outside the drive, or that leads nowhere, is not listed.
+//
+// An entry costs the host a stat and a read of its extended attribute when
+// it is reported, nothing when its name or its type from the listing rules
+// it out; ".." shows the stat made for ".".
 #include "dos/find.h"
 
 #include <dirent.h>
@@ -17,7 +21,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "dos/attrib.h"
@@ -48,6 +51,8 @@ struct Search {
   unsigned mask = 0;                 // the attribute mask asked for
   std::vector<Candidate> candidates; // names that match the pattern
   size_t next = 0;                   // the next candidate to look at
+  bool haveDirStat = false;          // dirStat holds the stat made for "."
+  struct stat dirStat {};            // which ".." reports again, as DOS gives both
 };
 
 constexpr uint8_t kMagic[4] = {'w', '1', '6', 'F'};
@@ -56,6 +61,11 @@ struct FindState {
   std::array<Search, kMaxSearches> slots;
   uint32_t generations = 0;  // last generation given out
   uint64_t uses = 0;         // counter behind lastUse
+  // The last directory a search reported and the stat it made of it: a
+  // program that walks a tree searches that directory next, and its listing
+  // can take the directory's time from here. Empty host when none.
+  std::string reportedDirHost;
+  struct stat reportedDirStat {};
 };
 
 FindState& State() {
@@ -110,11 +120,26 @@ unsigned Advance(Search& search, struct find_t* info) {
     bool dotEntry = candidate.hostName == "." || candidate.hostName == "..";
     std::string host = dotEntry ? search.dirHost : JoinHost(search.dirHost, candidate.hostName);
     struct stat st;
+    // A directory (not a link to one) that the mask leaves out needs no look
+    // at its attributes: _A_SUBDIR alone excludes it.
+    if (candidate.type == DT_DIR && !dotEntry && (excluded & _A_SUBDIR)) continue;
     if (candidate.type == DT_LNK && !InsideDrive(*search.drive, host)) continue;
-    if (Host().stat(host.c_str(), &st) != 0) continue;  // gone since the listing
+    if (dotEntry && search.haveDirStat) {
+      st = search.dirStat;
+    } else {
+      if (Host().stat(host.c_str(), &st) != 0) continue;  // gone since the listing
+      if (dotEntry) {
+        search.dirStat = st;
+        search.haveDirStat = true;
+      }
+    }
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     unsigned attrib = dotEntry ? _A_SUBDIR : EntryAttributes(*search.drive, host, st, false);
     if (attrib & excluded) continue;
+    if (S_ISDIR(st.st_mode) && !dotEntry) {
+      State().reportedDirHost = host;
+      State().reportedDirStat = st;
+    }
     info->attrib = static_cast<char>(attrib);
     DosStampFromHost(st.st_mtim.tv_sec, &info->wr_date, &info->wr_time);
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
@@ -153,10 +178,13 @@ unsigned FindFirst(LPCSTR pattern, unsigned attrib, struct find_t* info) {
   if (resolved.isRoot) return ERROR_NO_MORE_FILES;  // "C:" alone names no entries
   if ((attrib & 0xFF) == _A_VOLID) return VolumeLabel(*resolved.drive, info);
   std::vector<CachedEntry> entries;
-  if (!DirCacheList(resolved.parentHost, &entries)) return ERROR_PATH_NOT_FOUND;
+  FindState& state = State();
+  const struct stat* known =
+      state.reportedDirHost == resolved.parentHost ? &state.reportedDirStat : nullptr;
+  if (!DirCacheList(resolved.parentHost, &entries, known)) return ERROR_PATH_NOT_FOUND;
 
   int slot = TakeSlot();
-  Search& search = State().slots[slot];
+  Search& search = state.slots[slot];
   search.drive = resolved.drive;
   search.dirHost = resolved.parentHost;
   search.mask = attrib;
@@ -166,11 +194,10 @@ unsigned FindFirst(LPCSTR pattern, unsigned attrib, struct find_t* info) {
     for (const char* dot : {".", ".."})
       if (DosPatternMatches(dosPattern, dot)) search.candidates.push_back(Candidate{dot, dot, DT_DIR});
   }
-  std::unordered_set<std::string> seen;
   for (const CachedEntry& entry : entries) {
-    if (!IsDos83Name(entry.name)) continue;
+    if (!entry.firstOfCase || !IsDos83Name(entry.name)) continue;
     std::string upper = UpperAscii(entry.name);
-    if (!DosPatternMatches(dosPattern, upper) || !seen.insert(upper).second) continue;
+    if (!DosPatternMatches(dosPattern, upper)) continue;
     search.candidates.push_back(Candidate{entry.name, upper, entry.type});
   }
   StoreId(info, slot, search.generation);

@@ -2,11 +2,32 @@
 // mktime (which honour TZ).
 #include "dos/stamp.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace w16 {
+namespace {
+
+// tzset reads TZ again, and without TZ looks at the zone file on disk, at
+// every call; a directory search stamps every entry it reports, so the zone
+// is read again only when TZ has changed since the last stamp.
+void ZoneUpToDate() {
+  static bool read = false;   // tzset has run once
+  static bool hadZone = false;  // TZ was set then
+  static std::string zone;      // and held this
+  const char* now = std::getenv("TZ");
+  if (read && hadZone == (now != nullptr) && (now == nullptr || zone == now)) return;
+  read = true;
+  hadZone = now != nullptr;
+  zone = now != nullptr ? now : "";
+  tzset();
+}
+
+}  // namespace
 
 void DosStampFromHost(time_t when, WORD* date, WORD* time) {
   struct tm local {};
-  tzset();
+  ZoneUpToDate();
   if (localtime_r(&when, &local) == nullptr) {
     *date = static_cast<WORD>((0 << 9) | (1 << 5) | 1);
     *time = 0;
