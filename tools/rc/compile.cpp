@@ -16,12 +16,34 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "rc.h"
 #include "w16/windows.h"
+
+namespace {
+
+// Reads a regular file whole; false for a folder, a device, a read error or
+// a file too large for any resource, so a bad name never aborts the compiler.
+bool ReadRegularFile(const std::string& path, std::string* out) {
+  constexpr uintmax_t kMostBytes = 16u << 20;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMostBytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return false;
+  *out = std::move(bytes);
+  return true;
+}
+
+}  // namespace
 
 namespace rc {
 namespace {
@@ -165,8 +187,9 @@ class Lexer {
   // (comments, guards, declarations) is passed over.
   void Include(const std::string& file) {
     std::string path = file.size() && file[0] == '/' ? file : baseDir_ + "/" + file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(line_, "cannot open #include file " + file);
+    std::string contents;
+    if (!ReadRegularFile(path, &contents)) Fail(line_, "cannot open #include file " + file);
+    std::istringstream in(contents);
     std::string text;
     int number = 0;
     while (std::getline(in, text)) {
@@ -691,9 +714,9 @@ class Parser {
     int line = token_.line;
     std::string file = String(icon ? "an icon file name" : "a bitmap file name");
     std::string path = !file.empty() && file[0] == '/' ? file : lexer_.baseDir() + "/" + file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) lexer_.Fail(line, "cannot open " + file);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string contents;
+    if (!ReadRegularFile(path, &contents)) lexer_.Fail(line, "cannot open " + file);
+    std::vector<uint8_t> bytes(contents.begin(), contents.end());
     std::string why;
     bool ok = icon ? IconImageFromFile(bytes, &out->data, &why) : PackedDibFromFile(bytes, &out->data, &why);
     if (!ok) lexer_.Fail(line, file + ": " + why);
@@ -749,17 +772,15 @@ bool CompileText(const std::string& text, const std::string& name, const std::st
 }
 
 bool CompileFile(const std::string& path, std::vector<Resource>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadRegularFile(path, &text)) {
     *error = path + ": cannot open the script";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   size_t slash = path.find_last_of('/');
   std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
   if (baseDir.empty()) baseDir = "/";
-  return CompileText(text.str(), path, baseDir, out, error);
+  return CompileText(text, path, baseDir, out, error);
 }
 
 }  // namespace rc

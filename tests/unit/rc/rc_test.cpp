@@ -429,6 +429,10 @@ TEST(Script, ErrorsNameFileAndLine) {
       {"\"name\" RCDATA { 1 }", "t.rc:1: named resources are not supported"},
       {"#if 1\n", "t.rc:1: unsupported directive #if"},
       {"1 ICON \"missing.ico\"", "t.rc:1: cannot open missing.ico"},
+      // A folder or a device where a file belongs is an error, never an abort.
+      {"1 BITMAP \"/\"", "t.rc:1: cannot open /"},
+      {"1 ICON \"/dev/zero\"", "t.rc:1: cannot open /dev/zero"},
+      {"#include \"/\"", "t.rc:1: cannot open #include file /"},
       {"1 RCDATA { 99999999999 }", "t.rc:1: number too large"},
       {"/* never closed", "t.rc:1: comment is not closed"},
       {"1 RCDATA { ; }", "t.rc:1: unexpected character ';'"},
