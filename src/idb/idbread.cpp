@@ -264,6 +264,9 @@ void IdbUnscramble(LPBYTE data, WORD length) {
 
 void IdbReset(void) {
   memset(&ScanHeader, 0, sizeof(ScanHeader));
+  ScanStart = 0;
+  ScanLength = 0;
+  ScanFilePosition = 0;
   memset(&FindRecord, 0, sizeof(FindRecord));
   FindPattern[0] = 0;
   ScanWatcher = NULL;

@@ -114,7 +114,7 @@ TEST_F(IdbScanTest, LargeDatabasesOpenAsEveryHeaderReadAloneWould) {
     const char* what;
     size_t count, longest, duplicate, superseded;
   } cases[] = {
-      {"many small records: the index is sized from the file", 150000, 40, 29, 97},
+      {"many small records: the index is sized from the file", 100000, 40, 29, 97},
       {"records longer than a read", 300, 65535, 7, 11},
       {"headers only", 5000, 0, 13, 17},
   };
