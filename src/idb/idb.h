@@ -45,6 +45,12 @@
  * written plain. A write that fails or is cancelled leaves the file as it
  * was before that record: an append is cut back to the old end, an in-place
  * rewrite gets its old bytes back.
+ *
+ * A handle whose last record has its data cut short by the end of the file
+ * takes no append (0, nothing written): at the file's end the new record
+ * would stand inside the cut one, where the next open steps over it and
+ * never sees it, and filling the gap would make the cut record read as data
+ * it never had. Rewrites in place of other records still work.
  */
 #ifndef SETUP_IDB_H
 #define SETUP_IDB_H
@@ -126,6 +132,8 @@ typedef struct IdbHandleRec {
   LPBYTE FAR* tagSegments;                   /* the tag blocks */
   IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
+  DWORD scanEnd; /* where the scan stopped: the declared end of the last record, at or
+                    past the file's end; an append below it is refused */
 } IdbHandleRec;
 
 typedef IdbHandleRec FAR* IdbHandle;

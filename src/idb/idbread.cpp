@@ -207,6 +207,7 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
     }
     offset += IDB_RECORD_HEADER_SIZE + (DWORD)ScanHeader.length;
   }
+  handle->scanEnd = offset;
   *out = handle;
   return IDB_OPEN_OK;
 }

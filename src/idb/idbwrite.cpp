@@ -76,8 +76,9 @@ static BOOL RewriteInPlace(HFILE file, DWORD offset, const BYTE FAR* block, DWOR
  * 0), flags 0 (data is written plain), zeros, and its own offset.
  *
  * Refused (0, nothing written): a null handle; data missing for a length
- * above 0, which would leave a header whose data is not there; and an end of
- * file below 10 bytes, where the reader would never look for a record.
+ * above 0, which would leave a header whose data is not there; an end of
+ * file below 10 bytes, where the reader would never look for a record; and
+ * an append to a file whose last record's data is cut short.
  */
 BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD kind) {
   IdbRecordHeader header;
@@ -139,12 +140,16 @@ BOOL IdbForEach(IdbHandle handle, IdbVisitor visitor) {
  * IdbReserveSpace: asks the drive of the handle's path (its first character,
  * in upper case) for room for BYTES, and repeats the question while it has
  * none and the user picks Retry. Gives the end of the file, where the file
- * now stands; 0 on Cancel or when the end cannot be reached.
+ * now stands; 0 on Cancel, when the end cannot be reached, and when the end
+ * lies inside the last record's declared data (an append there would be
+ * stepped over by the next open), without a question.
  */
 DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
   char letter = handle->path[0];
   LONG end;
 
+  end = _llseek(handle->file, 0, 2);
+  if (end == HFILE_ERROR || (DWORD)end < handle->scanEnd) return 0;
   if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
   while (!DriveHasRoom(letter - 'A', bytes)) {
     if (!AskRetry("There is not enough disk space to continue!\n\n"
@@ -153,8 +158,7 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
                   (int)letter))
       return 0;
   }
-  end = _llseek(handle->file, 0, 2);
-  return end == HFILE_ERROR ? 0 : (DWORD)end;
+  return (DWORD)end;
 }
 
 /* IdbMarkSuperseded: the entry's header goes back over the old copy with

@@ -112,6 +112,42 @@ TEST_F(IdbTest, RefusedWritesChangeNothing) {
   EXPECT_TRUE(SameBytes(FileBytes("C:\\IDB\\SHORT.IDX"), "DC\x01"));
 }
 
+// The last record declares more data than the file holds (a crash cut it):
+// the file's end lies inside that record, so a record appended there would
+// be stepped over by the next open. Appends are refused; nothing is lost.
+TEST_F(IdbTest, AFileEndingInsideItsLastRecordTakesNoAppend) {
+  const std::vector<Rec> recs = {{1, "one"}, {2, "two"}, {3, std::string(300, 'c')}};
+  const std::string cut = Database(recs).substr(0, OffsetOf(recs, 2) + 22 + 100);
+  const Records live = {{1, "one"}, {2, "two"}, {3, "<unreadable>"}};
+  struct Case {
+    const char* what;
+    Gid gid;
+    std::string data;
+  } cases[] = {
+      {"a new Gid", 4, "four"},
+      {"another length: append and supersede", 1, "a longer one"},
+      {"another length of the cut record", 3, "short"},
+      {"the same length of the cut record: its old bytes cannot be read", 3,
+       std::string(300, 'R')},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    Put(cut);
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << i;
+    ASSERT_TRUE(SameRecords(LiveRecords(handle_), live)) << i;
+    boxes_.clear();
+    EXPECT_EQ(Write(handle_, cases[i].gid, cases[i].data), 0) << i << ": " << cases[i].what;
+    EXPECT_TRUE(boxes_.empty()) << i << ": no disk-space question for a refused append";
+    EXPECT_TRUE(SameBytes(FileBytes(), cut)) << i << ": " << cases[i].what;
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), live)) << i << ": " << cases[i].what;
+    EXPECT_TRUE(SameRecords(Reopened(), live)) << i << ": " << cases[i].what;
+  }
+  // A rewrite in place of a whole record still works and is seen at the next open.
+  Put(cut);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  EXPECT_EQ(Write(handle_, 2, "TWO"), 1);
+  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "TWO"}, {3, "<unreadable>"}})));
+}
+
 int visits;
 BOOL StopAtOnce(IdbHandle, Gid, WORD) {
   visits++;
