@@ -36,6 +36,22 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A piece of the manifest as an error shows it: control bytes and bytes from
+// 0x7F on as \xHH, so that the message stays one line.
+std::string Echo(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // The escapes of a text value: \n, \t, \\ and \xHH.
 bool Unescape(const std::string& raw, std::string* out, std::string* error) {
   out->clear();
@@ -57,8 +73,9 @@ bool Unescape(const std::string& raw, std::string* out, std::string* error) {
       *out += static_cast<char>(std::strtoul(raw.substr(i + 2, 2).c_str(), nullptr, 16));
       i += 2;
     } else {
-      *error = next ? std::string("unknown escape \\") + next + " (write \\\\ for a backslash)"
-                    : "a text ends with a lone backslash (write \\\\)";
+      *error = i + 1 < raw.size()
+                   ? "unknown escape " + Echo(raw.substr(i, 2)) + " (write \\\\ for a backslash)"
+                   : "a text ends with a lone backslash (write \\\\)";
       return false;
     }
     ++i;
@@ -125,7 +142,7 @@ class Reader {
     std::string key = Lower(left.substr(0, blank));
     std::string argument = blank == std::string::npos ? "" : Trim(left.substr(blank));
     if (key != "file" && key != "zip" && !argument.empty())
-      return Fail("'" + key + "' takes no name before '='", error);
+      return Fail("'" + Echo(key) + "' takes no name before '='", error);
     if (append && !TextFields().count(key))
       return Fail("'+=' continues only a text (title, welcome, ...)", error);
     return Key(key, argument, value, append, error);
@@ -147,7 +164,10 @@ class Reader {
     return false;
   }
 
+  // setup reads every string of the package up to its first zero byte.
   bool ListString(const std::string& text, const char* what, std::string* error) {
+    if (text.find('\0') != std::string::npos)
+      return Fail(std::string(what) + " holds a zero byte, where setup would end it", error);
     if (text.size() > kListStringMax)
       return Fail(std::string(what) + " is " + std::to_string(text.size()) +
                       " characters long; a list string holds at most 127",
@@ -161,6 +181,9 @@ class Reader {
     if (text != TextFields().end()) {
       std::string unescaped, problem;
       if (!Unescape(value, &unescaped, &problem)) return Fail(problem, error);
+      if (unescaped.find('\0') != std::string::npos)
+        return Fail(key + " holds a zero byte (raw or \\x00), where setup would end the text",
+                    error);
       std::string& field = manifest_->*(text->second.member);
       field = append ? field + unescaped : unescaped;
       if (field.size() > text->second.maxLength)
@@ -173,14 +196,16 @@ class Reader {
     }
     if (key == "version") {
       if (!ParseVersion(value, &manifest_->version))
-        return Fail("version '" + value + "' is not MAJOR.MINOR (e.g. 2.6) or a number below 65536",
-                    error);
+        return Fail(
+            "version '" + Echo(value) + "' is not MAJOR.MINOR (e.g. 2.6) or a number below 65536",
+            error);
       return true;
     }
     if (key == "accept") {
       uint16_t word;
       if (!ParseVersion(value, &word))
-        return Fail("build '" + value + "' is not MAJOR.MINOR or a number below 65536", error);
+        return Fail("build '" + Echo(value) + "' is not MAJOR.MINOR or a number below 65536",
+                    error);
       if (manifest_->builds.size() == kAcceptedMax)
         return Fail("more than 64 accepted builds", error);
       manifest_->builds.push_back(word);
@@ -189,13 +214,13 @@ class Reader {
     if (key == "number") {
       uint32_t number;
       if (!ParseNumber(value, 0xFFFFFFFFu, &number))
-        return Fail("number '" + value + "' is not a 32-bit unsigned number", error);
+        return Fail("number '" + Echo(value) + "' is not a 32-bit unsigned number", error);
       manifest_->numbers.push_back(number);
       return ListCount(manifest_->numbers.size(), error);
     }
     if (key == "dir") {
       std::string problem = EntryNameProblem(value);
-      if (!problem.empty()) return Fail("directory '" + value + "': " + problem, error);
+      if (!problem.empty()) return Fail("directory '" + Echo(value) + "': " + problem, error);
       if (!ListString(value, "the directory name", error)) return false;
       manifest_->dirs.push_back(value);
       return ListCount(manifest_->dirs.size(), error);
@@ -230,9 +255,10 @@ class Reader {
     if (key == "file" || key == "zip") {
       if (argument.empty())
         return Fail(key + " needs a package name: " + key + " NAME = PATH", error);
-      if (value.empty()) return Fail(key + " " + argument + " needs a host file after '='", error);
+      if (value.empty())
+        return Fail(key + " " + Echo(argument) + " needs a host file after '='", error);
       std::string problem = EntryNameProblem(argument);
-      if (!problem.empty()) return Fail("package name '" + argument + "': " + problem, error);
+      if (!problem.empty()) return Fail("package name '" + Echo(argument) + "': " + problem, error);
       if (Lower(argument) == "unzip.dll")
         return Fail("the decompressor goes in with 'unzip = beside' or 'unzip = PATH'", error);
       if (manifest_->files.size() == kFileCountMax) return Fail("more than 65535 files", error);
@@ -240,7 +266,7 @@ class Reader {
           {argument, (base_ / value).lexically_normal().string(), key == "zip", origin_});
       return true;
     }
-    return Fail("unknown key '" + key + "'", error);
+    return Fail("unknown key '" + Echo(key) + "'", error);
   }
 
   bool ListCount(size_t count, std::string* error) {

@@ -133,6 +133,14 @@ TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
       {"file unzip.dll = A.TXT\n", 1, "unzip ="},
       {"dir = " + std::string(128, 'd') + "\n", 1, "at most 127"},
       {"rename = OLD.DAT\n", 1, "FIRST -> SECOND"},
+      // setup reads a package string up to its first zero byte.
+      {"title = ab\\x00cd\nfile A.TXT = A.TXT\n", 1, "zero byte"},
+      {std::string("title = ok\nwelcome = ab\0cd\n", 27), 2, "zero byte"},
+      {"welcome = ab\nwelcome += \\x00\n", 2, "zero byte"},
+      {std::string("rename = A.OLD -> A.B\0K\n", 24), 1, "the second name holds a zero byte"},
+      {std::string("preserve = *.I\0NI\n", 18), 1, "zero byte"},
+      {std::string("dir = TO\0OL\n", 12), 1, "directory 'TO\\x00OL': holds a control character"},
+      {"number = 1\r2\n", 1, "number '1\\x0D2'"},  // an echo stays one line
       {std::string("accept = 2.5\n") +
            [] {
              std::string lines;
@@ -149,6 +157,7 @@ TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
         << "row " << row << ": " << run.err;
     EXPECT_NE(run.err.find(rows[row].says), std::string::npos) << "row " << row << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "row " << row;
+    EXPECT_EQ(run.err.find_first_of(std::string("\r\0", 2)), std::string::npos) << "row " << row;
     EXPECT_FALSE(fs::exists(work_ + "/OUT")) << "row " << row;
     for (const auto& item : fs::directory_iterator(work_))
       EXPECT_NE(item.path().filename().string().rfind(".OUT", 0), 0u)
