@@ -92,7 +92,7 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
           break;
         }
         default:
-          *error = std::string("unknown escape \\") + e;
+          *error = "unknown escape " + Shown(std::string("\\") + e);
           return false;
       }
     }
@@ -106,14 +106,14 @@ bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* d
   for (size_t i = from; i < tokens.size(); i++) {
     const std::string& word = tokens[i].text;
     if (tokens[i].quoted || word.size() % 2 != 0) {
-      *error = "'" + word + "' is not hexadecimal bytes (two digits each)";
+      *error = "'" + Shown(word) + "' is not hexadecimal bytes (two digits each)";
       return false;
     }
     for (size_t at = 0; at < word.size(); at += 2) {
       int high = HexDigit(word[at]);
       int low = HexDigit(word[at + 1]);
       if (high < 0 || low < 0) {
-        *error = "'" + word + "' is not hexadecimal bytes (two digits each)";
+        *error = "'" + Shown(word) + "' is not hexadecimal bytes (two digits each)";
         return false;
       }
       *data += static_cast<char>(high * 16 + low);
@@ -125,7 +125,7 @@ bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* d
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot read " + path;
+    *error = "cannot read " + Shown(path);
     return false;
   }
   std::ostringstream bytes;
@@ -145,7 +145,7 @@ bool ParseVersion(const std::vector<Token>& tokens, RecordSpec* record, std::str
   uint32_t minor = 0;
   if (dot == std::string::npos || !ParseNumber(text.substr(0, dot), &major) ||
       !ParseNumber(text.substr(dot + 1), &minor) || major > 255 || minor > 255) {
-    *error = "'" + text + "' is not MAJOR.MINOR with each part 0..255";
+    *error = "'" + Shown(text) + "' is not MAJOR.MINOR with each part 0..255";
     return false;
   }
   record->gid = kVersionGid;
@@ -161,11 +161,11 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
     return false;
   }
   if (!ParseNumber(tokens[0].text, &record->gid)) {
-    *error = "'" + tokens[0].text + "' is not a Gid (decimal or 0x hexadecimal)";
+    *error = "'" + Shown(tokens[0].text) + "' is not a Gid (decimal or 0x hexadecimal)";
     return false;
   }
   if (!ParseKind(tokens[1].text, &record->kind)) {
-    *error = "'" + tokens[1].text + "' is not a kind (one character, or a number 1..255)";
+    *error = "'" + Shown(tokens[1].text) + "' is not a kind (one character, or a number 1..255)";
     return false;
   }
   const std::string& form = tokens[2].text;
@@ -191,7 +191,7 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
       return false;
     }
   } else {
-    *error = "'" + form + "' is not text, hex, file or empty";
+    *error = "'" + Shown(form) + "' is not text, hex, file or empty";
     return false;
   }
   if (record->data.size() > kDataMax) {
@@ -203,6 +203,20 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
 }
 
 }  // namespace
+
+std::string Shown(const std::string& token) {
+  std::string out;
+  for (unsigned char c : token) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 bool ParseNumber(const std::string& text, uint32_t* value) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;

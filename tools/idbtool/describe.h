@@ -43,4 +43,8 @@ bool ParseNumber(const std::string& text, uint32_t* value);
 // A kind: one character, or a number 1..255.
 bool ParseKind(const std::string& text, uint8_t* kind);
 
+// TOKEN as an error message shows it: control bytes and bytes from 0x7F on
+// as \xHH, so that every message stays one line.
+std::string Shown(const std::string& token);
+
 }  // namespace idbtool

@@ -53,7 +53,9 @@ const char kUsage[] =
     "  GID KIND file PATH         the bytes of a host file (relative to the description)\n"
     "  GID KIND empty             a record of length 0\n"
     "\n"
-    "Exit status: 0 on success, 1 for bad input or a failed command (check: 1 or 2).\n";
+    "Exit status: 0 on success, 1 for a failed command, 3 for bad usage or bad\n"
+    "input (an argument, description, file or path that cannot be used); check\n"
+    "gives the open status, 0, 1 or 2, for a file it could look at.\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -68,10 +70,23 @@ struct Arguments {
   bool help = false;
 };
 
-int Fail(const std::string& message) {
-  std::cerr << "idbtool: " << message << "\n";
-  return 1;
+// Exit statuses beside 0 (check's 1 and 2 are the open statuses).
+constexpr int kFailed = 1;    // the command was understood but did not succeed
+constexpr int kBadInput = 3;  // bad usage, or input that cannot be used
+
+// One line on standard error: any control byte of a path or a system
+// message is shown as \xHH too.
+int Report(const std::string& message, int status) {
+  std::string line;
+  for (char c : message)
+    line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? idbtool::Shown(std::string(1, c))
+                                                              : std::string(1, c);
+  std::cerr << "idbtool: " << line << "\n";
+  return status;
 }
+
+int Fail(const std::string& message) { return Report(message, kFailed); }
+int BadInput(const std::string& message) { return Report(message, kBadInput); }
 
 std::string OneLine(const char* text) {
   std::string line;
@@ -90,7 +105,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
     std::string word = argv[i];
     auto value = [&](std::string* into) {
       if (i + 1 >= argc) {
-        *error = word + " needs a value";
+        *error = idbtool::Shown(word) + " needs a value";
         return false;
       }
       *into = argv[++i];
@@ -113,7 +128,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
     } else if (word == "--headers") {
       args->headersOnly = true;
     } else if (word.size() > 1 && word[0] == '-' && word != "-") {
-      *error = "unknown option " + word + " (see idbtool --help)";
+      *error = "unknown option " + idbtool::Shown(word) + " (see idbtool --help)";
       return false;
     } else {
       args->positional.push_back(word);
@@ -181,7 +196,7 @@ int Make(const Session& session, uint32_t type, const std::vector<idbtool::Recor
   const std::string temporary = session.Sibling("IDBTOOL.TMP");
   std::string temporaryHost;
   if (w16::DosToHost(temporary, &temporaryHost) != 0)
-    return Fail(session.dosPath() + ": its directory does not exist");
+    return BadInput(session.dosPath() + ": its directory does not exist");
   HFILE file = _lcreat(temporary.c_str(), 0);
   if (file == HFILE_ERROR) return Fail("cannot create " + temporary);
   IdbFileHeader header{IDB_FILE_MAGIC, type, 0};
@@ -217,19 +232,20 @@ int Make(const Session& session, uint32_t type, const std::vector<idbtool::Recor
 
 int Run(const Arguments& args) {
   const std::vector<std::string>& pos = args.positional;
-  if (pos.empty()) return Fail("no command (see idbtool --help)");
+  if (pos.empty()) return BadInput("no command (see idbtool --help)");
   const std::string& command = pos[0];
   size_t wanted = command == "dump" || command == "check"                     ? 2
                   : command == "get" || command == "put" || command == "make" ? 3
                                                                               : 0;
-  if (wanted == 0) return Fail("unknown command '" + command + "' (see idbtool --help)");
+  if (wanted == 0)
+    return BadInput("unknown command '" + idbtool::Shown(command) + "' (see idbtool --help)");
   if (pos.size() != wanted)
-    return Fail(command + " takes " + std::to_string(wanted - 1) + " argument" +
-                (wanted == 2 ? "" : "s") + " (see idbtool --help)");
-  if (args.headersOnly && command != "dump") return Fail("--headers belongs to dump");
+    return BadInput(command + " takes " + std::to_string(wanted - 1) + " argument" +
+                    (wanted == 2 ? "" : "s") + " (see idbtool --help)");
+  if (args.headersOnly && command != "dump") return BadInput("--headers belongs to dump");
   if (command != "put" && (args.hasText || args.hasFile || !args.kind.empty()))
-    return Fail("--kind, --text and --file belong to put");
-  if (command != "make" && !args.type.empty()) return Fail("--type belongs to make");
+    return BadInput("--kind, --text and --file belong to put");
+  if (command != "make" && !args.type.empty()) return BadInput("--type belongs to make");
 
   uint32_t gid = 0;
   uint8_t kind = 0;
@@ -239,34 +255,36 @@ int Run(const Arguments& args) {
   std::vector<idbtool::RecordSpec> records;
   if (command == "get" || command == "put") {
     if (!idbtool::ParseNumber(pos[2], &gid))
-      return Fail("'" + pos[2] + "' is not a Gid (decimal or 0x hexadecimal)");
+      return BadInput("'" + idbtool::Shown(pos[2]) + "' is not a Gid (decimal or 0x hexadecimal)");
   }
   if (command == "put") {
-    if (args.hasText == args.hasFile) return Fail("put needs one of --text and --file");
+    if (args.hasText == args.hasFile) return BadInput("put needs one of --text and --file");
     kind = args.hasText ? IDB_KIND_TEXT : IDB_KIND_BINARY;
     if (!args.kind.empty() && !idbtool::ParseKind(args.kind, &kind))
-      return Fail("'" + args.kind + "' is not a kind (one character, or a number 1..255)");
+      return BadInput("'" + idbtool::Shown(args.kind) +
+                      "' is not a kind (one character, or a number 1..255)");
     if (args.hasText) {
       data = args.text;
     } else if (!ReadAll(args.file, &data, &error)) {
-      return Fail(error);
+      return BadInput(error);
     }
     if (data.size() > 0xFFFF)
-      return Fail("the data has " + std::to_string(data.size()) +
-                  " bytes; a record holds at most 65535");
+      return BadInput("the data has " + std::to_string(data.size()) +
+                      " bytes; a record holds at most 65535");
   }
   if (command == "make") {
     if (!args.type.empty() && !idbtool::ParseNumber(args.type, &type))
-      return Fail("'" + args.type + "' is not a type (decimal or 0x hexadecimal)");
+      return BadInput("'" + idbtool::Shown(args.type) +
+                      "' is not a type (decimal or 0x hexadecimal)");
     std::string description;
-    if (!ReadAll(pos[2], &description, &error)) return Fail(error);
+    if (!ReadAll(pos[2], &description, &error)) return BadInput(error);
     std::string baseDir = pos[2] == "-" ? "" : fs::path(pos[2]).parent_path().string();
     if (!idbtool::ParseDescription(description, baseDir, &records, &error))
-      return Fail(pos[2] + ": " + error);
+      return BadInput(pos[2] + ": " + error);
   }
 
   Session session;
-  if (!session.Open(pos[1], args.machine, &error)) return Fail(error);
+  if (!session.Open(pos[1], args.machine, &error)) return BadInput(error);
   if (command == "dump") return idbtool::Dump(session, args.headersOnly, std::cout, std::cerr);
   if (command == "check") return idbtool::Check(session, std::cout);
   if (command == "get") return Get(session, gid);
@@ -279,7 +297,7 @@ int Run(const Arguments& args) {
 int main(int argc, char** argv) {
   Arguments args;
   std::string error;
-  if (!ParseArguments(argc, argv, &args, &error)) return Fail(error);
+  if (!ParseArguments(argc, argv, &args, &error)) return BadInput(error);
   if (args.help) {
     std::cout << kUsage;
     return 0;

@@ -185,35 +185,53 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
   Spit(Path("badhex.txt"), "1 b hex 0G\n");
   Spit(Path("big.txt"), "1 b file big.bin\n");
   Spit(Path("big.bin"), std::string(65536, 'x'));
+  // Decoded texts and raw bytes echoed back: shown escaped, on one line.
+  Spit(Path("form.txt"), "1 b \"te\\r\\nxt\\0!\" \"x\"\n");
+  Spit(Path("gid.txt"), std::string("\"1\\t\\x7f\\xe9\" b empty\n"));
+  constexpr int kFailed = 1, kBadInput = 3;
   struct Case {
     std::vector<std::string> args;
+    int status;
     const char* says;
   } cases[] = {
-      {{}, "no command"},
-      {{"frob", Path("DB")}, "unknown command 'frob'"},
-      {{"dump"}, "dump takes 1 argument"},
-      {{"get", Path("DB"), "0x1G"}, "'0x1G' is not a Gid"},
-      {{"get", Path("DB"), "4294967296"}, "'4294967296' is not a Gid"},
-      {{"get", Path("DB"), "9"}, "no readable live record 9 (0x00000009)"},
-      {{"put", Path("DB"), "1"}, "put needs one of --text and --file"},
-      {{"put", Path("DB"), "1", "--text", "a", "--kind", "300"}, "'300' is not a kind"},
-      {{"put", Path("DB"), "1", "--file", Path("none")}, "cannot read"},
-      {{"dump", Path("DB"), "--bogus"}, "unknown option --bogus"},
-      {{"check", Path("DB"), "--kind", "t"}, "--kind, --text and --file belong to put"},
-      {{"check", "C:\\IDB\\MAIN.IDX"}, "a DOS path needs a machine"},
-      {{"make", Path("NEW"), Path("dup.txt")}, "line 3: Gid 0x00000001 was given on line 1"},
-      {{"make", Path("NEW"), Path("badhex.txt")}, "line 1: '0G' is not hexadecimal bytes"},
-      {{"make", Path("NEW"), Path("big.txt")}, "line 1: the data has 65536 bytes"},
-      {{"make", Path("NEW"), "--type", "x", Path("desc.txt")}, "'x' is not a type"},
-      {{"make", Path("NODIR/NEW"), Path("desc.txt")}, "its directory does not exist"},
+      {{}, kBadInput, "no command"},
+      {{"frob", Path("DB")}, kBadInput, "unknown command 'frob'"},
+      {{"dump"}, kBadInput, "dump takes 1 argument"},
+      {{"get", Path("DB"), "0x1G"}, kBadInput, "'0x1G' is not a Gid"},
+      {{"get", Path("DB"), "4294967296"}, kBadInput, "'4294967296' is not a Gid"},
+      {{"get", Path("DB"), "1\n2"}, kBadInput, "'1\\x0A2' is not a Gid"},
+      {{"get", Path("DB"), "9"}, kFailed, "no readable live record 9 (0x00000009)"},
+      {{"put", Path("DB"), "1"}, kBadInput, "put needs one of --text and --file"},
+      {{"put", Path("DB"), "1", "--text", "a", "--kind", "300"}, kBadInput, "'300' is not a kind"},
+      {{"put", Path("DB"), "1", "--file", Path("none")}, kBadInput, "cannot read"},
+      {{"dump", Path("DB"), "--bogus"}, kBadInput, "unknown option --bogus"},
+      {{"check", Path("DB"), "--kind", "t"}, kBadInput, "--kind, --text and --file belong to put"},
+      {{"check"}, kBadInput, "check takes 1 argument"},
+      {{"check", "C:\\IDB\\MAIN.IDX"}, kBadInput, "a DOS path needs a machine"},
+      {{"make", Path("NEW"), Path("dup.txt")},
+       kBadInput,
+       "line 3: Gid 0x00000001 was given on line 1"},
+      {{"make", Path("NEW"), Path("badhex.txt")},
+       kBadInput,
+       "line 1: '0G' is not hexadecimal bytes"},
+      {{"make", Path("NEW"), Path("big.txt")}, kBadInput, "line 1: the data has 65536 bytes"},
+      {{"make", Path("NEW"), Path("form.txt")},
+       kBadInput,
+       "line 1: 'te\\x0D\\x0Axt\\x00!' is not text, hex, file or empty"},
+      {{"make", Path("NEW"), Path("gid.txt")},
+       kBadInput,
+       "line 1: '1\\x09\\x7F\\xE9' is not a Gid"},
+      {{"make", Path("NEW"), "--type", "x", Path("desc.txt")}, kBadInput, "'x' is not a type"},
+      {{"make", Path("NODIR/NEW"), Path("desc.txt")}, kBadInput, "its directory does not exist"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     Result r = Run(cases[i].args);
-    EXPECT_NE(r.status, 0) << "row " << i;
+    EXPECT_EQ(r.status, cases[i].status) << "row " << i << ": " << r.err;
     EXPECT_EQ(r.out, "") << "row " << i;
     EXPECT_EQ(r.err.rfind("idbtool: ", 0), 0u) << "row " << i << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "row " << i << ": " << r.err;
     EXPECT_NE(r.err.find(cases[i].says), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_EQ(r.err.find_first_of(std::string("\r\t\0", 3)), std::string::npos) << "row " << i;
   }
   EXPECT_FALSE(fs::exists(Path("NEW")));
 }
@@ -223,7 +241,7 @@ TEST_F(IdbtoolTest, AFailedMakeLeavesTheOldFile) {
   ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
   const std::string before = Slurp(Path("DB"));
   Spit(Path("bad.txt"), "2 b text \"two\"\nnonsense\n");
-  EXPECT_EQ(Run({"make", Path("DB"), Path("bad.txt")}).status, 1);
+  EXPECT_EQ(Run({"make", Path("DB"), Path("bad.txt")}).status, 3);
   EXPECT_EQ(Slurp(Path("DB")), before);
 }
 
