@@ -2,10 +2,12 @@
 // content read back with XGetImage equals the framebuffer, and pointer, key
 // and close events reach the layer as input events.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,10 @@
 
 namespace {
 
+// How long the server and the events may take on a loaded machine; a limit,
+// never a measurement.
+constexpr int kPatienceSeconds = 30;
+
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -38,7 +44,8 @@ std::string FindProgram(const std::string& name) {
 }
 
 // A private Xvfb that picks its own display number (-displayfd) and is
-// stopped when the test ends.
+// stopped when the test ends. It is ready once it has written that number;
+// a server that writes nothing within the limit counts as not started.
 class Xvfb {
  public:
   explicit Xvfb(const std::string& program) {
@@ -54,8 +61,18 @@ class Xvfb {
     }
     close(fds[1]);
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      pollfd ready{fds[0], POLLIN, 0};
+      char c;
+      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0 || read(fds[0], &c, 1) != 1 ||
+          c == '\n')
+        break;
+      number += c;
+    }
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
@@ -81,15 +98,17 @@ int Shift(unsigned long mask) {
   return s;
 }
 
-// Collects input events until PRED holds for one of them or nothing comes
-// for a while; gives whether it held.
+// Collects input events until PRED holds for one of them or the limit has
+// passed; gives whether it held.
 template <typename Pred>
 bool AwaitEvent(Pred pred, std::vector<w16::InputEvent>* seen) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
   w16::InputEvent e;
-  while (w16::DisplayWaitInput(&e, 5000)) {
-    seen->push_back(e);
-    if (pred(e)) return true;
-  }
+  while (std::chrono::steady_clock::now() < deadline)
+    if (w16::DisplayWaitInput(&e, 500)) {
+      seen->push_back(e);
+      if (pred(e)) return true;
+    }
   return false;
 }
 
@@ -104,7 +123,8 @@ class X11Display : public ::testing::Test {
 
 TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
   Xvfb server(xvfb_);
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ASSERT_FALSE(server.display().empty())
+      << "Xvfb did not report a display within " << kPatienceSeconds << " s";
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("W16_DISPLAY", "x11", 1);
 
@@ -175,19 +195,19 @@ TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
           return e.kind == w16::InputEvent::ButtonUp && e.button == 1 && e.x == 30 && e.y == 40;
         },
         &seen))
-        << "the click";
+        << "no release of the click within " << kPatienceSeconds << " s";
     EXPECT_TRUE(AwaitEvent(
         [](const w16::InputEvent& e) {
           return e.kind == w16::InputEvent::KeyDown && e.vk == 'A' && e.ch == 'A' && e.shift;
         },
         &seen))
-        << "Shift+A";
+        << "no Shift+A within " << kPatienceSeconds << " s";
     EXPECT_TRUE(AwaitEvent(
         [](const w16::InputEvent& e) {
           return e.kind == w16::InputEvent::KeyDown && e.vk == VK_RETURN && e.ch == '\r';
         },
         &seen))
-        << "Enter";
+        << "no Enter within " << kPatienceSeconds << " s";
   }
 
   // The window manager's close button.
@@ -199,8 +219,9 @@ TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
   close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
   XSendEvent(probe, window, False, NoEventMask, &close);
   XFlush(probe);
-  EXPECT_TRUE(AwaitEvent([](const w16::InputEvent& e) { return e.kind == w16::InputEvent::Close; },
-                         &seen));
+  EXPECT_TRUE(
+      AwaitEvent([](const w16::InputEvent& e) { return e.kind == w16::InputEvent::Close; }, &seen))
+      << "no Close event within " << kPatienceSeconds << " s of WM_DELETE_WINDOW";
   XCloseDisplay(probe);
 
   w16::CloseWindowDC(dc);

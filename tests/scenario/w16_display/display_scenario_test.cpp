@@ -104,19 +104,33 @@ TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
 TEST_F(DisplayScenario, X11TakesARealClick) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
     GTEST_SKIP() << "Xvfb or xdotool missing";
+  // Xvfb picks a free display (-displayfd), so runs side by side never meet;
+  // every wait has a limit, after which the run fails with a line saying what
+  // did not happen, and the program is ended by timeout rather than left
+  // waiting for a person.
   std::string script = Path("x11.sh");
-  machine.writeFile(script,
-                    "set -e\n"
-                    "Xvfb :57 -screen 0 1024x768x24 >/dev/null 2>&1 & xpid=$!\n"
-                    "trap 'kill $xpid' EXIT\n"
-                    "sleep 1\n"
-                    "export DISPLAY=:57 W16_DISPLAY=x11\n"
-                    "\"$1\" > \"$2/out\" 2>&1 & app=$!\n"
-                    "for i in $(seq 100); do grep -q 'item 201 401' \"$2/transcript\" 2>/dev/null && break; sleep 0.1; done\n"
-                    "set -- $(grep 'item 201 401' \"$2/transcript\" | sed 's/.* \\([0-9-]*\\),\\([0-9-]*\\) \\([0-9]*\\)x\\([0-9]*\\)$/\\1 \\2 \\3 \\4/') \"$1\" \"$2\"\n"
-                    "xdotool mousemove $(( $1 + $3 / 2 )) $(( $2 + $4 / 2 )) click 1\n"
-                    "wait $app\n"
-                    "cat \"$6/out\"\n");
+  machine.writeFile(script, R"sh(set -e
+out=$2
+app=
+limit=90  # seconds the program may run in all
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 & xpid=$!
+trap 'kill $xpid $app 2>/dev/null || true' EXIT
+# Holds until the shell condition $1 is true; 1 when it is not within 30 s.
+await() { i=0; until eval "$1"; do i=$((i + 1)); [ $i -le 300 ] || return 1; sleep 0.1; done; }
+await '[ "$(cat "$out/display" 2>/dev/null | wc -l)" -ge 1 ]' || { echo "Xvfb reported no display within 30 s"; exit 1; }
+export DISPLAY=:$(head -n 1 "$out/display") W16_DISPLAY=x11
+timeout -k 5 $limit "$1" > "$out/out" 2>&1 & app=$!
+await 'grep -q "item 201 401" "$out/transcript" 2>/dev/null' ||
+  { echo "dialog 201 was not shown within 30 s"; cat "$out/out"; exit 1; }
+set -- $(grep 'item 201 401' "$out/transcript" | head -n 1 |
+  sed 's/.* \([0-9-]*\),\([0-9-]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/')
+xdotool mousemove $(( $1 + $3 / 2 )) $(( $2 + $4 / 2 )) click 1
+status=0
+wait $app || status=$?
+app=
+[ $status -ne 124 ] || echo "the program did not end within $limit s: the click was not taken"
+cat "$out/out"
+)sh");
   int status;
   std::string out = Run("", "sh '" + script + "' " + WELCOME_DEMO + " '" + machine.folder() + "'", &status);
   EXPECT_TRUE(Has(out, "result 401")) << out;
