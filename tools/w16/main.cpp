@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     break;
   }
   if (index >= argc) {
-    std::fputs(kUsage, stderr);
+    std::fputs("w16: no command (w16 --help for more)\n", stderr);
     return 2;
   }
   std::string command = argv[index];

@@ -146,6 +146,34 @@ TEST_F(W16ToolTest, BadInputGetsOneClearLineAndAFailingStatus) {
   EXPECT_FALSE(fs::exists(top_ + "/x/machine.ini"));
 }
 
+TEST_F(W16ToolTest, NoCommandGetsOneLineAndStatus2) {
+  for (const std::string& args : {std::string(), M()}) {
+    Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << args;
+    EXPECT_EQ(result.err, "w16: no command (w16 --help for more)\n") << args;
+    EXPECT_EQ(result.out, "") << args;
+  }
+}
+
+// A misspelt trace area is named once, at the first traced call; the areas
+// given rightly still trace.
+TEST_F(W16ToolTest, AnUnknownTraceAreaIsNamedOnce) {
+  ASSERT_EQ(Run("init '" + machine_ + "'").status, 0);
+  setenv("W16_TRACE", "dos,fiel,,bogus", 1);
+  Result result = Run(M() + "dir 'C:\\'");
+  setenv("W16_TRACE", "all,file", 1);
+  Result quiet = Run(M() + "dir 'C:\\'");
+  unsetenv("W16_TRACE");
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string warning = "w16: W16_TRACE: no such area: fiel, bogus (the areas: file, dos,";
+  size_t at = result.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find(warning, at + 1), std::string::npos) << "warned twice: " << result.err;
+  EXPECT_NE(result.err.find("w16 dos: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("w16 file: "), std::string::npos) << result.err;
+  EXPECT_EQ(quiet.err.find("W16_TRACE:"), std::string::npos) << quiet.err;
+}
+
 TEST_F(W16ToolTest, EveryCommandHasHelp) {
   for (const char* command : {"", "init ", "path ", "dir ", "free ", "profile "}) {
     Result result = Run(std::string(command) + "--help");
