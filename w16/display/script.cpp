@@ -5,7 +5,8 @@
 //
 // The actions and the stop statuses are documented in script.h. A script
 // that cannot be read stops the run with 92 at its first use, naming the
-// line.
+// line. A reset (for a program, its end after WinMain) with actions not yet
+// taken says so on standard error and in the transcript.
 #include "display/script.h"
 
 #include <cctype>
@@ -41,6 +42,7 @@ struct Action {
   int id = -1;           // Click: control id (-1: by text); ExpectDialog/When: template id
   int control = 0;       // When: control id
   std::string text;      // Click by text, Type, Key name, ExpectBox, Snap file, When text
+  std::string source;    // the line as written, for messages
 };
 
 constexpr uint64_t kWhenPumpLimit = 2000000;  // pumps a `when` may wait
@@ -61,7 +63,12 @@ ScriptState& State() {
   return state;
 }
 
-void ResetScript() { State() = ScriptState(); }
+void ReportUnused();
+
+void ResetScript() {
+  ReportUnused();
+  State() = ScriptState();
+}
 
 ResetHook resetScript(ResetScript);
 
@@ -114,6 +121,7 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std
   if (pos >= s.size() || s[pos] == '#') return true;
   Action a;
   a.line = lineNo;
+  a.source = s.substr(pos);
   std::string verb = Word(s, &pos);
   auto fail = [&](const std::string& why) {
     *error = "line " + std::to_string(lineNo) + ": " + why + ": " + raw;
@@ -181,22 +189,66 @@ bool ParseScript(const std::string& text, std::vector<Action>* out, std::string*
   return true;
 }
 
+// The script named by W16_SCRIPT, or null when that is unset or empty.
+const char* ScriptPath() {
+  const char* path = std::getenv("W16_SCRIPT");
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+bool ReadScriptFile(const char* path, std::vector<Action>* actions, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = std::string("cannot read the script ") + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (ParseScript(text.str(), actions, error)) return true;
+  *error = std::string(path) + " " + *error;
+  return false;
+}
+
 void LoadFromEnvironmentOnce() {
   ScriptState& state = State();
   if (state.checked) return;
   state.checked = true;
-  const char* path = std::getenv("W16_SCRIPT");
-  if (path == nullptr || *path == '\0') return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) StopRun(kStopBadScript, std::string("cannot read the script ") + path);
-  std::stringstream text;
-  text << in.rdbuf();
+  const char* path = ScriptPath();
+  if (path == nullptr) return;
   std::string error;
   std::vector<Action> actions;
-  if (!ParseScript(text.str(), &actions, &error))
-    StopRun(kStopBadScript, std::string(path) + " " + error);
+  if (!ReadScriptFile(path, &actions, &error)) StopRun(kStopBadScript, error);
   state.actions = std::move(actions);
   state.inUse = true;
+}
+
+// The actions that the run never took: the rest of the script in use, or
+// the whole of W16_SCRIPT when the program never waited for input. The run
+// did not go as scripted, so a person or a test should see it at once; the
+// exit status stays the program's. (A W16_SCRIPT that cannot be read was
+// never in use: nothing to say.) The transcript takes the line also when its
+// own reset came first, as it opens its file again to append.
+void ReportUnused() {
+  ScriptState& state = State();
+  std::vector<Action> unread;
+  const std::vector<Action>* actions = &state.actions;
+  size_t next = state.next;
+  if (!state.checked) {
+    const char* path = ScriptPath();
+    std::string error;
+    if (path == nullptr || !ReadScriptFile(path, &unread, &error)) return;
+    actions = &unread;
+    next = 0;
+  } else if (!state.inUse) {
+    return;
+  }
+  if (next >= actions->size()) return;
+  size_t left = actions->size() - next;
+  const Action& a = (*actions)[next];
+  std::string what = "line " + std::to_string(a.line) + ": " + a.source;
+  TranscriptLine("unused " + std::to_string(left) + " " + TranscriptQuote(what));
+  std::fprintf(stderr, "w16: script: %zu action%s left unused, the next: %s\n", left,
+               left == 1 ? "" : "s", what.c_str());
+  std::fflush(stderr);
 }
 
 std::string Plain(const std::string& text) {

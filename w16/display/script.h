@@ -24,6 +24,13 @@
 //   90  input is awaited and the script has ended (or nothing can answer)
 //   91  an expectation failed, or a `when` never came true
 //   92  a line of the script cannot be read, or names no control
+//
+// When the layer is reset (for a program: its end, after WinMain) while
+// actions are left, the run did not go as scripted: one line on standard
+// error, "w16: script: N actions left unused, the next: line L: ACTION",
+// and the transcript line `unused N "line L: ACTION"`; the exit status is
+// the program's own. A W16_SCRIPT that the program never came to use counts
+// as left whole.
 #pragma once
 
 #include <string>

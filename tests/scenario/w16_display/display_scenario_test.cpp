@@ -72,6 +72,27 @@ TEST_F(DisplayScenario, HeadlessScriptEndingStopsWithItsStatus) {
   EXPECT_TRUE(Has(out, "dialog 201 \"Welcome\"")) << out;
 }
 
+// The program ends with actions of the script still unused: the run did not
+// go as scripted, and both the person and the transcript are told, while the
+// exit status stays the program's.
+TEST_F(DisplayScenario, ActionsLeftUnusedAreReportedAtTheEnd) {
+  machine.writeFile(Path("script"), "expect dialog 201\nclick 401\n  click 402  \nsnap x.png\n");
+  int status;
+  std::string out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "'", WELCOME_DEMO, &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_TRUE(Has(out, "result 401")) << out;
+  EXPECT_TRUE(Has(out, "w16: script: 2 actions left unused, the next: line 3: click 402\n")) << out;
+  std::string t = Slurp(Path("transcript"));
+  EXPECT_TRUE(Has(t, "result 201 401\n")) << t;
+  EXPECT_TRUE(Has(t, "\nunused 2 \"line 3: click 402\"\n")) << t;
+  // Every action taken: nothing to report.
+  machine.writeFile(Path("script"), "expect dialog 201\nclick 401\n");
+  out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "'", WELCOME_DEMO, &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_FALSE(Has(out, "left unused")) << out;
+  EXPECT_FALSE(Has(Slurp(Path("transcript")), "unused")) << Slurp(Path("transcript"));
+}
+
 TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
   if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
   std::string driver = Path("drive.py");

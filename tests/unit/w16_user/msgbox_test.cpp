@@ -102,3 +102,43 @@ TEST_F(ScriptedBoxTest, TaskModalBoxGivesTheProgramItsWindowsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a run (a reset of the layer) with script actions never taken:
+// one line on standard error naming how many and the next one.
+TEST(ScriptLeftUnused, TheResetNamesTheActionsNotTaken) {
+  zubtest::TempMachine machine;
+  const std::string path = machine.folder() + "/script";
+  machine.writeFile(path, "# the answers\n\nexpect box \"full\"\nclick 1\n");
+  struct Case {
+    const char* what;
+    bool fromEnvironment;  // W16_SCRIPT, else LoadScript
+    bool showBox;          // a box takes the script's first answer
+    const char* says;
+  } cases[] = {
+      {"W16_SCRIPT never used", true, false,
+       "w16: script: 2 actions left unused, the next: line 3: expect box \"full\"\n"},
+      {"W16_SCRIPT used to its end", true, true, ""},
+      {"LoadScript, one answer taken", false, true,
+       "w16: script: 1 action left unused, the next: line 2: click 2\n"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string error;
+    if (cases[i].fromEnvironment) {
+      setenv("W16_SCRIPT", path.c_str(), 1);
+    } else {
+      ASSERT_TRUE(w16::LoadScript("click 1\nclick 2\n", &error)) << error;
+    }
+    if (cases[i].showBox) {
+      EXPECT_EQ(IDOK, MessageBox(nullptr, "The disk is full.", "Setup", MB_OKCANCEL)) << i;
+    }
+    testing::internal::CaptureStderr();
+    w16::ResetLayer();
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("W16_SCRIPT");
+    EXPECT_EQ(err, cases[i].says) << "row " << i << ": " << cases[i].what;
+  }
+}
+
+}  // namespace
