@@ -147,23 +147,47 @@ TEST_F(SetupStart, APackageThatCannotBeOpenedIsFatalError3) {
   EXPECT_TRUE(Has(run, std::string("box \"Setup\" 0x2010 \"") + kFatal3 + "\"")) << run.stderrText;
 }
 
+// Each command line as the run log of a real run shows it: the option lines,
+// then the peak handle count and the fatal error of the package it opened
+// (3: the named file is missing; 1: its own file, which carries no package).
 TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
   struct Case {
     std::vector<std::string> args;
-    std::string head;  // the log's first lines
+    std::string options;  // the log's option lines
+    int fatal;            // the fatal error number that ends the log
   } cases[] = {
-      {{"-X", "a.zub", "-C"}, "Opt: Install file = a.zub -C\r\nPeak handles = "},
+      {{"-C", "-X", "a.zub"}, "Opt: Crash mode\r\nOpt: Install file = a.zub\r\n", 3},
+      {{"/c", "-X", "a.zub"}, "Opt: Crash mode\r\nOpt: Install file = a.zub\r\n", 3},
+      {{"-c", "-X", "a.zub"}, "Opt: Crash mode\r\nOpt: Install file = a.zub\r\n", 3},
+      {{"-Cxyz", "-X", "a.zub"}, "Opt: Crash mode\r\nOpt: Install file = a.zub\r\n", 3},
+      // The rest of an option's word is skipped: no file named, its own file read.
+      {{"-Xpkg.zub"}, "", 1},
+      // Words after the file name belong to it: crash mode stays off.
+      {{"-X", "pkg.zub", "-C"}, "Opt: Install file = pkg.zub -C\r\n", 3},
+      // A word that is no option ends the options.
+      {{"pkg.zub", "-C"}, "", 1},
       {{"/m", "/c", "-Xignored", "-x", "b.zub"},
-       "Opt: Crash mode\r\nOpt: Skip modem\r\nOpt: Install file = b.zub\r\nPeak handles = "},
-      {{"-Q", "-M", "-X", "c.zub"}, "Opt: Skip modem\r\nOpt: Install file = c.zub\r\n"},
-      {{"-C\t-M", "-X", "d.zub"}, "Opt: Crash mode\r\nOpt: Install file = d.zub\r\n"},
+       "Opt: Crash mode\r\nOpt: Skip modem\r\nOpt: Install file = b.zub\r\n", 3},
+      // A tab is no blank: "-C\t-M" is the one option -C.
+      {{"-C\t-M", "-X", "d.zub"}, "Opt: Crash mode\r\nOpt: Install file = d.zub\r\n", 3},
+      {{"-Q", "-X", "c.zub"}, "Opt: Install file = c.zub\r\n", 3},
+      {{"-M", "-X", "c.zub"}, "Opt: Skip modem\r\nOpt: Install file = c.zub\r\n", 3},
+      {{"-Q", "-M", "-X", "c.zub"}, "Opt: Skip modem\r\nOpt: Install file = c.zub\r\n", 3},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     fs::remove(machine.hostC("C:\\update.log"));
     RunResult run = RunSetup(cases[i].args, "click \"OK\"\n");
     EXPECT_EQ(run.status, 1) << "row " << i << ": " << run.stderrText;
-    EXPECT_EQ(RootLog().find(cases[i].head), 0u) << "row " << i << ": " << RootLog();
+    const std::string log = RootLog();
+    if (log.compare(0, cases[i].options.size(), cases[i].options) != 0) {
+      ADD_FAILURE() << "row " << i << ": other option lines: " << log;
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(log.substr(cases[i].options.size()),
+                                 std::regex("Peak handles = [0-9]+\r\nFatal error #" +
+                                            std::to_string(cases[i].fatal) + "\r\n")))
+        << "row " << i << ": " << log;
   }
 }
 
