@@ -7,7 +7,9 @@
 // modeless dialogs are opened as the program opens them, the modal ones run
 // through the program's runners with a scripted user who snaps the screen and
 // closes them, and the boxes come from the program's prompts (the refusals
-// and the fatal-error report from its run sequence itself).
+// and the fatal-error report from its run sequence itself, the memory and
+// dialog-manager complaints from a real double free and a real failed
+// procedure instance).
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +43,7 @@ const char kUsage[] =
     "  dialog-ID.png                                  each dialog over it\n"
     "  gauge-0.png gauge-37.png gauge-100.png         the progress dialog's gauge\n"
     "  box-NAME.png                                   each message box\n"
+    "Prints each file as it is written, then the count, on standard output.\n"
     "Options:\n"
     "  --size WxH   the screen (default 640x480)\n"
     "  --depth N    depth of the dialog and box pictures: 4, 8 or 24 (default 24)\n";
@@ -174,10 +177,13 @@ class Shots {
     if (!w16::SaveScreenPng(Path(name), &error)) Fail(error);
     Done(name);
   }
-  // A scripted user who snaps the next modal screen and then does ANSWER.
-  void SnapNext(const std::string& name, const std::string& answer) {
+  // A scripted user who snaps the next modal screen and then does ANSWER;
+  // with BOX, that screen must be the message box showing that text.
+  void SnapNext(const std::string& name, const std::string& answer, const char* box = nullptr) {
     std::string error;
-    if (!w16::LoadScript("snap " + Path(name) + "\n" + answer + "\n", &error)) Fail(error);
+    std::string expect = box != nullptr ? std::string("expect box \"") + box + "\"\n" : "";
+    if (!w16::LoadScript(expect + "snap " + Path(name) + "\n" + answer + "\n", &error))
+      Fail(error);
     pending_ = name;
   }
   // After the modal screen: the snap must have been taken.
@@ -323,6 +329,23 @@ void Boxes(Machine& machine, Shots& shots, const Options& options) {
     box.show();
     shots.Check();
   }
+
+  // A small block given back twice: the pool finds it free already.
+  LPVOID block = MemAlloc(16);
+  MemFree(block);
+  shots.SnapNext("box-double-free", "key Escape", "Small block already free");
+  MemFree(block);
+  shots.Check();
+
+  // No procedure instance for a modeless dialog: MakeProcInstance is the
+  // first allocation that OpenModeless makes.
+  std::string error;
+  if (!w16::SetFaultPlan("alloc:1", &error)) Fail(error);
+  shots.SnapNext("box-no-mpi", "key Escape", "Failed MPI for dialog 202");
+  if (OpenModeless(DLG_SEARCH, ShownDialogProc)) Fail("dialog 202 opened without its instance");
+  w16::SetFaultPlan("", &error);
+  shots.Check();
+
   for (int i = 0; i < 4; i++) Modeless(DLG_PROGRESS);
   shots.SnapNext("box-too-many", "key Escape");
   OpenModeless(DLG_PROGRESS, ShownDialogProc);
@@ -350,6 +373,6 @@ int main(int argc, char** argv) {
   Dialogs(machine, shots, options);
   Boxes(machine, shots, options);
   w16::ResetLayer();
-  std::fprintf(stderr, "screens: %zu pictures in %s\n", shots.Count(), options.out.c_str());
+  std::printf("screens: %zu pictures in %s\n", shots.Count(), options.out.c_str());
   return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ class ScreensTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     out = pattern;
     std::string command = std::string(ZUB_BIN_DIR) + "/screens --size 640x480 " + out.string() +
-                          " >" + (out / "list.txt").string() + " 2>&1";
+                          " >" + (out / "list.txt").string() + " 2>" + (out / "err.txt").string();
     status = std::system(command.c_str());
   }
   static void TearDownTestSuite() {
@@ -71,12 +73,33 @@ TEST_F(ScreensTest, WritesEveryScreenAtTheScreensSize) {
       "box-memory",      "box-space",          "box-invalid-dir",    "box-no-room",
       "box-fatal",       "box-running",        "box-client-running", "box-sysfile-in-use",
       "box-db-space",    "box-too-many",       "box-no-such-dialog", "box-no-template",
+      "box-double-free", "box-no-mpi",
   };
   for (const char* name : names) {
     Picture picture = Open(name);
     EXPECT_EQ(picture.width, 640) << name;
     EXPECT_EQ(picture.height, 480) << name;
   }
+}
+
+// Standard output lists each picture once and then the count, once;
+// standard error stays empty on success.
+TEST_F(ScreensTest, ListsEachPictureThenTheCountOnce) {
+  ASSERT_EQ(status, 0);
+  std::ifstream in(out / "list.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  size_t pictures = 0;
+  for (const auto& entry : fs::directory_iterator(out))
+    pictures += entry.path().extension() == ".png";
+  EXPECT_EQ(lines.size(), pictures + 1);
+  EXPECT_EQ(lines.back(), "screens: " + std::to_string(pictures) + " pictures in " + out.string());
+  for (size_t i = 0; i + 1 < lines.size(); i++)
+    EXPECT_EQ(fs::path(lines[i]).extension(), ".png") << "line " << i << ": " << lines[i];
+  std::ifstream err(out / "err.txt");
+  std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(errors, "");
 }
 
 // Pure blues down the right-hand column of the backdrop (below the caption,
