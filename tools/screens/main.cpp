@@ -182,8 +182,7 @@ class Shots {
   void SnapNext(const std::string& name, const std::string& answer, const char* box = nullptr) {
     std::string error;
     std::string expect = box != nullptr ? std::string("expect box \"") + box + "\"\n" : "";
-    if (!w16::LoadScript(expect + "snap " + Path(name) + "\n" + answer + "\n", &error))
-      Fail(error);
+    if (!w16::LoadScript(expect + "snap " + Path(name) + "\n" + answer + "\n", &error)) Fail(error);
     pending_ = name;
   }
   // After the modal screen: the snap must have been taken.
