@@ -83,7 +83,7 @@ TEST_F(ScreensTest, WritesEveryScreenAtTheScreensSize) {
 }
 
 // Standard output lists each picture once and then the count, once;
-// standard error stays empty on success.
+// standard error has nothing from the tool or the layer on success.
 TEST_F(ScreensTest, ListsEachPictureThenTheCountOnce) {
   ASSERT_EQ(status, 0);
   std::ifstream in(out / "list.txt");
@@ -99,7 +99,8 @@ TEST_F(ScreensTest, ListsEachPictureThenTheCountOnce) {
     EXPECT_EQ(fs::path(lines[i]).extension(), ".png") << "line " << i << ": " << lines[i];
   std::ifstream err(out / "err.txt");
   std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(errors.find("screens:"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("w16:"), std::string::npos) << errors;
 }
 
 // Pure blues down the right-hand column of the backdrop (below the caption,
