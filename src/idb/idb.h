@@ -50,7 +50,11 @@
  * takes no append (0, nothing written): at the file's end the new record
  * would stand inside the cut one, where the next open steps over it and
  * never sees it, and filling the gap would make the cut record read as data
- * it never had. Rewrites in place of other records still work.
+ * it never had. The same holds when a resync passed over a candidate only
+ * because the file ended where the header after its data should stand: an
+ * appended record would then be that header, and the next open would go on
+ * from the candidate and lose the records in its data. Rewrites in place of
+ * other records still work.
  */
 #ifndef SETUP_IDB_H
 #define SETUP_IDB_H
@@ -132,8 +136,9 @@ typedef struct IdbHandleRec {
   LPBYTE FAR* tagSegments;                   /* the tag blocks */
   IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
-  DWORD scanEnd; /* where the scan stopped: the declared end of the last record, at or
-                    past the file's end; an append below it is refused */
+  DWORD scanEnd; /* appends are refused while the file ends below it: where the scan
+                    stopped (the declared end of the last record), or further, the end
+                    of a header that a resync looked for past the end of the file */
 } IdbHandleRec;
 
 typedef IdbHandleRec FAR* IdbHandle;

@@ -99,6 +99,13 @@ DWORD IdbResync(IdbHandle handle, IdbRecordHeader FAR* header) {
         if (_llseek(file, candidate + IDB_RECORD_HEADER_SIZE, 0) == HFILE_ERROR) return 0;
         return (DWORD)candidate;
       }
+      if (got < IDB_RECORD_HEADER_SIZE && (got < 2 || following.magic == IDB_RECORD_MAGIC)) {
+        /* Passed over only because the file ends too soon for the header
+           after its data: a record appended there would make this
+           candidate the one taken. */
+        DWORD past = (DWORD)candidate + 2 * IDB_RECORD_HEADER_SIZE + header->length;
+        if (past > handle->scanEnd) handle->scanEnd = past;
+      }
     }
     candidate++;
     if (_llseek(file, candidate, 0) != candidate) return 0;
@@ -207,7 +214,7 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
     }
     offset += IDB_RECORD_HEADER_SIZE + (DWORD)ScanHeader.length;
   }
-  handle->scanEnd = offset;
+  if (offset > handle->scanEnd) handle->scanEnd = offset;
   *out = handle;
   return IDB_OPEN_OK;
 }

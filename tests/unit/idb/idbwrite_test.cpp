@@ -148,6 +148,29 @@ TEST_F(IdbTest, AFileEndingInsideItsLastRecordTakesNoAppend) {
   EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "TWO"}, {3, "<unreadable>"}})));
 }
 
+// A damaged header, then a candidate whose data runs exactly to the end of
+// the file: the resync passes over it for want of a header after it and goes
+// on at the records inside its data. A record appended at the end would be
+// that header, and the next open would take the candidate and lose them.
+TEST_F(IdbTest, AFileWhoseResyncDependsOnItsEndTakesNoAppend) {
+  const std::string records = RecordBytes({1, "one"}, 50) + RecordBytes({2, "two"}, 75);
+  const std::string candidate =
+      RecordBytes({0x999, std::string(10, '\0') + records}, 18).substr(0, 22);
+  const std::string file = FileHeader() + std::string(8, '\0') + candidate +
+                           std::string(10, '\0') + records;
+  ASSERT_EQ(file.size(), 18u + 22 + 10 + records.size());
+  const Records live = {{1, "one"}, {2, "two"}};
+  Put(file);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(SameRecords(LiveRecords(handle_), live));
+  EXPECT_EQ(Write(handle_, 3, "three"), 0);
+  EXPECT_EQ(Write(handle_, 1, "a longer one"), 0);
+  EXPECT_TRUE(SameBytes(FileBytes(), file));
+  EXPECT_TRUE(SameRecords(Reopened(), live));
+  EXPECT_EQ(Write(handle_, 1, "ONE"), 1);  // in place
+  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "ONE"}, {2, "two"}})));
+}
+
 int visits;
 BOOL StopAtOnce(IdbHandle, Gid, WORD) {
   visits++;
