@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -122,15 +123,32 @@ bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* d
   return true;
 }
 
+// A record's data from a host file: only a regular file of at most one
+// record's worth, so that a folder or a device never passes for data and an
+// endless one is never read.
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(path, failure)) {
+    *error = Shown(path) + " is not a regular file";
+    return false;
+  }
+  uintmax_t size = std::filesystem::file_size(path, failure);
+  if (failure) {
     *error = "cannot read " + Shown(path);
     return false;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  *data = bytes.str();
+  if (size > kDataMax) {
+    *error = "the data has " + std::to_string(size) + " bytes; a record holds at most 65535";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    *error = "cannot read " + Shown(path);
+    return false;
+  }
+  *data = std::move(bytes);
   return true;
 }
 

@@ -185,6 +185,9 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
   Spit(Path("badhex.txt"), "1 b hex 0G\n");
   Spit(Path("big.txt"), "1 b file big.bin\n");
   Spit(Path("big.bin"), std::string(65536, 'x'));
+  // A folder or a device is never taken for a record's data.
+  Spit(Path("folder.txt"), "1 b file .\n");
+  Spit(Path("device.txt"), "1 b file /dev/zero\n");
   // Decoded texts and raw bytes echoed back: shown escaped, on one line.
   Spit(Path("form.txt"), "1 b \"te\\r\\nxt\\0!\" \"x\"\n");
   Spit(Path("gid.txt"), std::string("\"1\\t\\x7f\\xe9\" b empty\n"));
@@ -215,6 +218,8 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
        kBadInput,
        "line 1: '0G' is not hexadecimal bytes"},
       {{"make", Path("NEW"), Path("big.txt")}, kBadInput, "line 1: the data has 65536 bytes"},
+      {{"make", Path("NEW"), Path("folder.txt")}, kBadInput, "is not a regular file"},
+      {{"make", Path("NEW"), Path("device.txt")}, kBadInput, "'/dev/zero' is not a regular file"},
       {{"make", Path("NEW"), Path("form.txt")},
        kBadInput,
        "line 1: 'te\\x0D\\x0Axt\\x00!' is not text, hex, file or empty"},
