@@ -219,7 +219,7 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
        "line 1: '0G' is not hexadecimal bytes"},
       {{"make", Path("NEW"), Path("big.txt")}, kBadInput, "line 1: the data has 65536 bytes"},
       {{"make", Path("NEW"), Path("folder.txt")}, kBadInput, "is not a regular file"},
-      {{"make", Path("NEW"), Path("device.txt")}, kBadInput, "'/dev/zero' is not a regular file"},
+      {{"make", Path("NEW"), Path("device.txt")}, kBadInput, "line 1: /dev/zero is not a regular file"},
       {{"make", Path("NEW"), Path("form.txt")},
        kBadInput,
        "line 1: 'te\\x0D\\x0Axt\\x00!' is not text, hex, file or empty"},
