@@ -20,6 +20,8 @@
 //   type "TEXT"                         scripted typing
 //   snap "FILE"                         a snapshot was written
 //   stop N "WHY"                        the scripted user ended the run
+//   unused N "line L: ACTION"           the program ended with N script actions
+//                                       left, the next one quoted
 //
 // ID is the dialog's template id, or 0 for a dialog made from a template
 // given by address; the window handle is never shown (it differs run to run).
