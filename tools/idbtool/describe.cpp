@@ -1,6 +1,8 @@
 // describe.cpp - the reader of the text description of describe.h.
 #include "describe.h"
 
+#include "../common/echo.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -222,19 +224,7 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
 
 }  // namespace
 
-std::string Shown(const std::string& token) {
-  std::string out;
-  for (unsigned char c : token) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+std::string Shown(const std::string& token) { return tools::Echo(token); }
 
 bool ParseNumber(const std::string& text, uint32_t* value) {
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;

@@ -5,6 +5,8 @@
 // that the program would refuse before anything is built.
 #include "manifest.h"
 
+#include "../common/echo.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -36,21 +38,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A piece of the manifest as an error shows it: control bytes and bytes from
-// 0x7F on as \xHH, so that the message stays one line.
-std::string Echo(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+// A piece of the manifest as an error shows it, on one line.
+using tools::Echo;
 
 // The escapes of a text value: \n, \t, \\ and \xHH.
 bool Unescape(const std::string& raw, std::string* out, std::string* error) {

@@ -142,21 +142,17 @@ Window* TopOf(Window* w) {
   return w;
 }
 
-RECT ScreenRect(const Window* w) {
-  RECT rc = w->rect;
+// RC, given in the coordinates of W's parent's client area, on the screen.
+static RECT OffsetToScreen(const Window* w, RECT rc) {
   for (const Window* p = w->parent ? Find(w->parent) : nullptr; p != nullptr;
        p = p->parent ? Find(p->parent) : nullptr)
     OffsetRect(&rc, p->client.left, p->client.top);
   return rc;
 }
 
-RECT ScreenClient(const Window* w) {
-  RECT rc = w->client;
-  for (const Window* p = w->parent ? Find(w->parent) : nullptr; p != nullptr;
-       p = p->parent ? Find(p->parent) : nullptr)
-    OffsetRect(&rc, p->client.left, p->client.top);
-  return rc;
-}
+RECT ScreenRect(const Window* w) { return OffsetToScreen(w, w->rect); }
+
+RECT ScreenClient(const Window* w) { return OffsetToScreen(w, w->client); }
 
 int FrameThickness(DWORD style, DWORD exStyle) {
   if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
