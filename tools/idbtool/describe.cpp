@@ -2,6 +2,7 @@
 #include "describe.h"
 
 #include "../common/echo.h"
+#include "../common/hostfile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -129,29 +130,22 @@ bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* d
 // record's worth, so that a folder or a device never passes for data and an
 // endless one is never read.
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(path, failure)) {
-    *error = Shown(path) + " is not a regular file";
-    return false;
+  uintmax_t size = 0;
+  switch (tools::ReadRegularFile(path, kDataMax, data, &size)) {
+    case tools::HostFileRead::Ok:
+      return true;
+    case tools::HostFileRead::Missing:
+    case tools::HostFileRead::NotRegular:
+      *error = Shown(path) + " is not a regular file";
+      return false;
+    case tools::HostFileRead::TooLarge:
+      *error = "the data has " + std::to_string(size) + " bytes; a record holds at most 65535";
+      return false;
+    case tools::HostFileRead::ReadError:
+      break;
   }
-  uintmax_t size = std::filesystem::file_size(path, failure);
-  if (failure) {
-    *error = "cannot read " + Shown(path);
-    return false;
-  }
-  if (size > kDataMax) {
-    *error = "the data has " + std::to_string(size) + " bytes; a record holds at most 65535";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    *error = "cannot read " + Shown(path);
-    return false;
-  }
-  *data = std::move(bytes);
-  return true;
+  *error = "cannot read " + Shown(path);
+  return false;
 }
 
 bool ParseVersion(const std::vector<Token>& tokens, RecordSpec* record, std::string* error) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/hostfile.h"
 #include "manifest.h"
 #include "pkgimage.h"
 #include "ziptools.h"
@@ -231,22 +232,25 @@ std::string BesideProgram(const std::string& name) {
 }
 
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error) {
-  std::error_code code;
-  if (!fs::is_regular_file(path, code)) {
-    *error = path + (fs::exists(path, code) ? ": not a regular file" : ": no such file");
-    return false;
+  // A package's positions are 32-bit, so no file it takes in can be larger.
+  constexpr uintmax_t kMostBytes = 0xFFFFFFFFu;
+  switch (tools::ReadRegularFile(path, kMostBytes, data)) {
+    case tools::HostFileRead::Ok:
+      return true;
+    case tools::HostFileRead::Missing:
+      *error = path + ": no such file";
+      return false;
+    case tools::HostFileRead::NotRegular:
+      *error = path + ": not a regular file";
+      return false;
+    case tools::HostFileRead::TooLarge:
+      *error = path + ": too large for a package";
+      return false;
+    case tools::HostFileRead::ReadError:
+      break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = path + ": read error";
-    return false;
-  }
-  return true;
+  *error = path + ": cannot be read";
+  return false;
 }
 
 namespace {

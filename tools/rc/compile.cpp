@@ -21,26 +21,17 @@
 #include <map>
 #include <sstream>
 
+#include "../common/hostfile.h"
 #include "rc.h"
 #include "w16/windows.h"
 
 namespace {
 
-// Reads a regular file whole; false for a folder, a device, a read error or
-// a file too large for any resource, so a bad name never aborts the compiler.
+// Every resource file is far below this; a larger one is taken for a mistake.
+constexpr uintmax_t kMostFileBytes = 16u << 20;
+
 bool ReadRegularFile(const std::string& path, std::string* out) {
-  constexpr uintmax_t kMostBytes = 16u << 20;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMostBytes) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return false;
-  *out = std::move(bytes);
-  return true;
+  return tools::ReadRegularFile(path, kMostFileBytes, out) == tools::HostFileRead::Ok;
 }
 
 }  // namespace
