@@ -75,7 +75,8 @@ static short FailureStatus(const zip_error_t* error) {
  * last of the month before), so any stored value gives a real time; one
  * before 1980 (a stored date of 0 among them) or after 2107 is brought to
  * the nearest stamp that DOS can hold. Stored stamps that are real dates and
- * times come back unchanged.
+ * times come back unchanged (but for the hour that a change to summer time
+ * skips, which the layer could not stamp either).
  */
 static DWORD MemberDosStamp(time_t modified) {
   struct tm* local = localtime(&modified);
