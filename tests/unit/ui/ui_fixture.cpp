@@ -152,9 +152,10 @@ std::unique_ptr<Resources> RegisterProgramResources(bool withArtwork) {
   return res;
 }
 
-UiTest::UiTest(int depth) : machine([depth] {
+UiTest::UiTest(int depth, const std::string& extraIni) : machine([depth, &extraIni] {
   zubtest::MachineOptions options;
   options.depth = depth;
+  options.extraIni = extraIni;
   return options;
 }()) {
   MemReset();

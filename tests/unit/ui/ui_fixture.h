@@ -49,7 +49,8 @@ std::unique_ptr<Resources> RegisterProgramResources(bool withArtwork = true);
 // the layer reset, and ends with them reset again.
 class UiTest : public ::testing::Test {
  protected:
-  explicit UiTest(int depth = 24);
+  // EXTRA_INI is appended to machine.ini (more drives, ...).
+  explicit UiTest(int depth = 24, const std::string& extraIni = "");
   ~UiTest() override;
 
   // Frame window up: CreateFrameWindow with the fixture's resources.
