@@ -10,3 +10,4 @@ WORD SkipModem;
 char PackagePath[PATH_SIZE];
 WORD FatalError;
 char DestDir[PATH_SIZE];
+char MergeDir[PATH_SIZE];
