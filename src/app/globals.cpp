@@ -10,4 +10,3 @@ WORD SkipModem;
 char PackagePath[PATH_SIZE];
 WORD FatalError;
 char DestDir[PATH_SIZE];
-char MergeDir[PATH_SIZE];

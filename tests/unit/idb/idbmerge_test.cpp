@@ -151,7 +151,9 @@ TEST_F(MergeTest, FatalErrorsLeaveTheMergeDatabaseAndWinIniAlone) {
     EXPECT_EQ(FatalError, cases[i].fatal) << "row " << i;
     EXPECT_TRUE(fs::exists(Host(kMergePath))) << "row " << i;
     EXPECT_EQ(AppPath(), "<none>") << "row " << i;
-    if (cases[i].mainExists) EXPECT_TRUE(idbtest::SameBytes(FileBytes(), before)) << "row " << i;
+    if (cases[i].mainExists) {
+      EXPECT_TRUE(idbtest::SameBytes(FileBytes(), before)) << "row " << i;
+    }
   }
 }
 

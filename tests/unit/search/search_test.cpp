@@ -69,7 +69,9 @@ class SearchTest : public UiTest {
     machine.writeFile(host + "/IDB/MAIN.IDX",
                       idbtest::Database({{GID_VERSION, version}, {0x01000010, "record"}}));
     std::string db = std::string(1, drive) + ":\\" + dir + "\\IDB\\MAIN.IDX";
-    if (stamp != 0) ASSERT_EQ(FileSetStamp(db.c_str(), stamp), 1) << db;
+    if (stamp != 0) {
+      ASSERT_EQ(FileSetStamp(db.c_str(), stamp), 1) << db;
+    }
   }
   std::string DriveHost(char drive) const {
     return machine.folder() + "/drive_" + static_cast<char>(tolower(drive));
