@@ -98,6 +98,8 @@ void UpdateFlow(void) {
   while (!DialogsFailed) {
     int result = RunDialog(DLG_WELCOME, WelcomeText);
 
+    /* RunDialog has logged it; asking 205 would fail the same way. */
+    if (result == DIALOG_FAILED) return;
     if (result == CMD_UPDATE) {
       if (SpaceGate()) InstallAndMerge();
       return;
