@@ -16,12 +16,7 @@
 namespace {
 
 using uitest::UiTest;
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
-}
+using uitest::Count;
 
 // No CreateFrameWindow: the modeless search dialog opens, but no modal
 // dialog procedure is bound, so every modal dialog gives -1.

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using uitest::UiTest;
+using uitest::Count;
 
 // A version record whose bytes 1 and 2 are MAJOR and MINOR.
 std::string Version(int major, int minor) {
@@ -31,12 +32,6 @@ std::string Version(int major, int minor) {
 FileStamp Stamp(int day, int hour = 12) {
   return (static_cast<FileStamp>(((1995 - 1980) << 9) | (1 << 5) | day) << 16) |
          static_cast<FileStamp>(hour << 11);
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
 }
 
 class SearchTest : public UiTest {

@@ -206,6 +206,12 @@ std::string UiTest::FinishLog() {
   return machine.readFile(machine.hostC("C:\\ZUB\\update.log"));
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
 RECT ClientOnScreen(HWND window) {
   RECT client;
   GetClientRect(window, &client);

@@ -66,6 +66,9 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<Resources> resources;
 };
 
+// How often PART occurs in TEXT.
+size_t Count(const std::string& text, const std::string& part);
+
 // The client area of WINDOW in screen coordinates.
 RECT ClientOnScreen(HWND window);
 // A screen pixel as (r, g, b) text for failure messages.
