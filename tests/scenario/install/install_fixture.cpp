@@ -14,15 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app.h"
-#include "content.h"
 #include "app/globals.h"
+#include "content.h"
 #include "install/fileutil.h"
 #include "install/install.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
-#include "ui/dialogs.h"
+#include "program_reset.h"
 #include "ui/frame.h"
 #include "w16/layer.h"
 
@@ -134,14 +133,7 @@ InstallScenario::InstallScenario(const MachineSpec& spec) {
   std::string error;
   if (!w16::OpenMachine(folder, &error)) throw std::runtime_error("OpenMachine: " + error);
   w16::ResetLayer();
-  MemReset();
-  LogReset();
-  PkgReset();
-  DialogsReset();
-  FrameReset();
-  AppReset();
-  InstallReset();
-  AppInstance = w16::ProgramInstance();
+  zubtest::ResetProgram();
   AnswerBoxes();
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -101,6 +102,10 @@ struct SystemRow {
   const char* logLine;
 };
 
+void PrintTo(const SystemRow& row, std::ostream* out) {
+  *out << (row.installedAt ? row.installedAt : "no copy") << ", " << row.logLine;
+}
+
 class SystemFiles : public InstallScenario, public ::testing::WithParamInterface<SystemRow> {};
 
 TEST_P(SystemFiles, NewerReplacesWhereFoundEqualOrOlderRetains) {
@@ -148,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 class InUse : public InstallScenario {
  protected:
   void SetUp() override {
-    Package("", {{"system\\ole2.dll", Content(20000, 5), kArchiveStamp}, {"VORA.EXE", "client"}});
+    Package("preserve = VORA.CFG", {{"VORA.CFG", std::string(777, 'c')},
+                                     {"system\\ole2.dll", Content(20000, 5), kArchiveStamp},
+                                     {"VORA.EXE", "client"}});
     Write("C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", kOlder);
     fs::create_directories(Host("C:\\APPS"));
     std::string program = Host("C:\\APPS") + "/OLE2.DLL";
@@ -174,7 +181,8 @@ class InUse : public InstallScenario {
 
 TEST_F(InUse, RetryAfterTheModuleIsGoneCopies) {
   // The gauge while the prompt is up: its range is the whole table, its
-  // position what was done before this entry (the delivered library).
+  // position what was done before this entry (the delivered library and the
+  // preserved entry).
   LONG range = -1, position = -1;
   auto readGauge = [&] {
     HWND gauge = GetDlgItem(GetActiveWindow(), 502);
@@ -184,8 +192,8 @@ TEST_F(InUse, RetryAfterTheModuleIsGoneCopies) {
   answers = {{IDRETRY, readGauge}, {IDRETRY, [this] { End(); }}};
   EXPECT_EQ(Install(), 1) << "fatal error " << FatalError;
   EXPECT_EQ(range, (LONG)PackageTable->totalSize);
-  EXPECT_EQ(position, (LONG)PackageTable->entry[0]->installedSize);
-  EXPECT_EQ(PackageTable->entry[0]->installedSize + 20000 + 6, PackageTable->totalSize);
+  EXPECT_EQ(position, (LONG)PackageTable->entry[0]->installedSize + 777);
+  EXPECT_EQ(PackageTable->entry[0]->installedSize + 777 + 20000 + 6, PackageTable->totalSize);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], kInUseText);
   EXPECT_EQ(Stamp("C:\\WINDOWS\\SYSTEM\\OLE2.DLL"), kArchiveStamp);
@@ -256,6 +264,18 @@ TEST_F(Renames, AcrossDrivesFailsWithTheTargetUntouched) {
         << item.path();
 }
 
+TEST_F(Renames, ARenameOntoItselfKeepsTheFile) {
+  Write("C:\\ZUB25\\SAME.DAT", "kept");
+  ChangeDirectory("C:\\ZUB25");
+  Package("rename = SAME.DAT -> same.dat", {{"VORA.EXE", "client"}});
+  EXPECT_EQ(Install(), 1);
+  EXPECT_EQ(Read("C:\\ZUB25\\SAME.DAT"), "kept");
+  std::string log = Log();
+  EXPECT_NE(log.find("Rename: SAME.DAT -> C:\\ZUB25\\same.dat\r\nRename failed\r\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(Renames, SeveralMatchesForOneNameKeepEveryFile) {
   Write("C:\\ZUB25\\A.LOG", "a");
   Write("C:\\ZUB25\\B.LOG", "b");
@@ -317,6 +337,8 @@ struct FullRow {
   WORD cancelFatal;       // the fatal error of Cancel
   const char* left;       // what stands at placedAt after Cancel (null: nothing)
 };
+
+void PrintTo(const FullRow& row, std::ostream* out) { *out << "full during " << row.step; }
 
 class FullDiskRows : public FullDisk,
                      public ::testing::WithParamInterface<std::tuple<FullRow, bool>> {};
@@ -416,6 +438,8 @@ struct StatusRow {
 
 const char kMemory[] = "There isn't enough memory available to continue.";
 const char kDisk[] = "Setup needs more disk space.";
+
+void PrintTo(const StatusRow& row, std::ostream* out) { *out << "statuses " << row.statuses; }
 
 class Statuses : public InstallScenario, public ::testing::WithParamInterface<StatusRow> {};
 

@@ -3,6 +3,7 @@
 // the lines it logs, the total it gives, the drives it cannot judge.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct SpaceRow {
   DWORD needed, savings, total;
   bool fits;
 };
+
+void PrintTo(const SpaceRow& row, std::ostream* out) {
+  *out << row.entries.size() << " entries, " << row.existing.size() << " existing, total "
+       << row.total;
+}
 
 class SpaceRows : public Space, public ::testing::WithParamInterface<SpaceRow> {};
 
