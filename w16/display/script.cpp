@@ -48,10 +48,18 @@ struct Action {
 constexpr uint64_t kWhenPumpLimit = 2000000;  // pumps a `when` may wait
 constexpr DWORD kWhenTimeLimitMs = 300000;    // or milliseconds, whichever comes first
 
+// A standing answer (`on dialog ID ACTION`, `on box ACTION`).
+struct Rule {
+  bool anyBox = false;   // on box
+  int templateId = -1;   // on dialog ID
+  Action action;         // a Click or a Key
+};
+
 struct ScriptState {
   bool checked = false;        // W16_SCRIPT was looked at since the last reset
   bool inUse = false;          // a script drives the run
   std::vector<Action> actions;
+  std::vector<Rule> rules;
   size_t next = 0;             // index of the next action to take
   uint64_t whenPumps = 0;      // pumps since the current `when` began waiting
   DWORD whenSince = 0;         // GetTickCount when it began
@@ -113,7 +121,12 @@ bool Number(const std::string& word, int* out) {
   return true;
 }
 
-bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std::string* error) {
+struct ParsedScript {
+  std::vector<Action> actions;
+  std::vector<Rule> rules;
+};
+
+bool ParseLine(const std::string& raw, int lineNo, ParsedScript* out, std::string* error) {
   std::string s = raw;
   while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
   size_t pos = 0;
@@ -127,6 +140,16 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std
     *error = "line " + std::to_string(lineNo) + ": " + why + ": " + raw;
     return false;
   };
+  Rule rule;
+  bool isRule = verb == "on";
+  if (isRule) {
+    std::string what = Word(s, &pos);
+    if (what == "box") rule.anyBox = true;
+    else if (what != "dialog" || !Number(Word(s, &pos), &rule.templateId))
+      return fail("on needs 'dialog ID' or 'box', then a click or a key");
+    verb = Word(s, &pos);
+    if (verb != "click" && verb != "key") return fail("on answers with a click or a key");
+  }
   SkipBlanks(s, &pos);
   if (verb == "click") {
     a.kind = ActionKind::Click;
@@ -176,11 +199,16 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std
   }
   SkipBlanks(s, &pos);
   if (pos < s.size()) return fail("unexpected text after the action");
-  out->push_back(a);
+  if (isRule) {
+    rule.action = a;
+    out->rules.push_back(rule);
+  } else {
+    out->actions.push_back(a);
+  }
   return true;
 }
 
-bool ParseScript(const std::string& text, std::vector<Action>* out, std::string* error) {
+bool ParseScript(const std::string& text, ParsedScript* out, std::string* error) {
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -195,7 +223,7 @@ const char* ScriptPath() {
   return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
-bool ReadScriptFile(const char* path, std::vector<Action>* actions, std::string* error) {
+bool ReadScriptFile(const char* path, ParsedScript* script, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = std::string("cannot read the script ") + path;
@@ -203,7 +231,7 @@ bool ReadScriptFile(const char* path, std::vector<Action>* actions, std::string*
   }
   std::stringstream text;
   text << in.rdbuf();
-  if (ParseScript(text.str(), actions, error)) return true;
+  if (ParseScript(text.str(), script, error)) return true;
   *error = std::string(path) + " " + *error;
   return false;
 }
@@ -215,9 +243,10 @@ void LoadFromEnvironmentOnce() {
   const char* path = ScriptPath();
   if (path == nullptr) return;
   std::string error;
-  std::vector<Action> actions;
-  if (!ReadScriptFile(path, &actions, &error)) StopRun(kStopBadScript, error);
-  state.actions = std::move(actions);
+  ParsedScript script;
+  if (!ReadScriptFile(path, &script, &error)) StopRun(kStopBadScript, error);
+  state.actions = std::move(script.actions);
+  state.rules = std::move(script.rules);
   state.inUse = true;
 }
 
@@ -229,14 +258,14 @@ void LoadFromEnvironmentOnce() {
 // own reset came first, as it opens its file again to append.
 void ReportUnused() {
   ScriptState& state = State();
-  std::vector<Action> unread;
+  ParsedScript unread;
   const std::vector<Action>* actions = &state.actions;
   size_t next = state.next;
   if (!state.checked) {
     const char* path = ScriptPath();
     std::string error;
     if (path == nullptr || !ReadScriptFile(path, &unread, &error)) return;
-    actions = &unread;
+    actions = &unread.actions;
     next = 0;
   } else if (!state.inUse) {
     return;
@@ -357,22 +386,24 @@ std::string WhenText(const Action& a) {
          TranscriptQuote(a.text);
 }
 
+// The visible control of ACTIVE that a click names, or null.
+HWND ClickTarget(user::Window* active, const Action& a) {
+  for (HWND h : active->children) {
+    user::Window* c = user::Find(h);
+    bool match = a.id >= 0 ? c->id == static_cast<WORD>(a.id)
+                           : strcasecmp(Plain(c->text).c_str(), Plain(a.text).c_str()) == 0;
+    if (match && (c->style & WS_VISIBLE)) return h;
+  }
+  return nullptr;
+}
+
 // Takes one action; true when it gave input.
 bool Take(const Action& a) {
   user::Window* active = ActiveWindow();
   switch (a.kind) {
     case ActionKind::Click: {
       if (active == nullptr) StopRun(kStopBadScript, Where(a) + ": click with no active window");
-      HWND target = nullptr;
-      for (HWND h : active->children) {
-        user::Window* c = user::Find(h);
-        bool match = a.id >= 0 ? c->id == static_cast<WORD>(a.id)
-                               : strcasecmp(Plain(c->text).c_str(), Plain(a.text).c_str()) == 0;
-        if (match && (c->style & WS_VISIBLE)) {
-          target = h;
-          break;
-        }
-      }
+      HWND target = ClickTarget(active, a);
       if (target == nullptr)
         StopRun(kStopBadScript, Where(a) + ": no control " +
                                     (a.id >= 0 ? std::to_string(a.id) : TranscriptQuote(a.text)) +
@@ -432,12 +463,30 @@ bool Take(const Action& a) {
   return false;
 }
 
+// The first standing answer for the active window, taken; false when none applies.
+bool TakeRule() {
+  user::Window* active = ActiveWindow();
+  if (active == nullptr) return false;
+  user::DialogData* d = user::DialogOf(active);
+  bool isBox = d != nullptr && d->isBox;
+  bool isDialog = d != nullptr && !isBox && user::IsDialog(active);
+  for (const Rule& rule : State().rules) {
+    bool matches = rule.anyBox ? isBox : isDialog && active->templateId == rule.templateId;
+    if (!matches) continue;
+    if (rule.action.kind == ActionKind::Click && ClickTarget(active, rule.action) == nullptr)
+      continue;
+    W16_TRACE("script", "line %d answers", rule.action.line);
+    return Take(rule.action);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LoadScript(const std::string& text, std::string* error) {
-  std::vector<Action> actions;
+  ParsedScript script;
   std::string why;
-  if (!ParseScript(text, &actions, &why)) {
+  if (!ParseScript(text, &script, &why)) {
     if (error != nullptr) *error = why;
     return false;
   }
@@ -445,7 +494,8 @@ bool LoadScript(const std::string& text, std::string* error) {
   state = ScriptState();
   state.checked = true;
   state.inUse = true;
-  state.actions = std::move(actions);
+  state.actions = std::move(script.actions);
+  state.rules = std::move(script.rules);
   return true;
 }
 
@@ -456,6 +506,7 @@ bool ScriptInUse() {
 
 bool ScriptAtWait() {
   if (!ScriptInUse()) return false;
+  if (TakeRule()) return true;
   ScriptState& state = State();
   for (;;) {
     if (state.next >= state.actions.size())
