@@ -25,6 +25,7 @@
 #include "mem/mem.h"
 #include "package/package.h"
 
+#define TAKEN_NAMES_STEP 64 /* slots added when TakenNames is full */
 
 /* The two paths of one rename; a MemAlloc block for each found file. */
 typedef struct RenameScratch {
@@ -76,7 +77,9 @@ static BOOL NameTaken(TakenNames FAR* taken, LPCSTR name) {
   for (index = 0; index < taken->count; index++)
     if (lstrcmpi(taken->names[index], name) == 0) return 1;
   if (taken->count == taken->capacity) {
-    taken->capacity = taken->capacity ? (WORD)(taken->capacity * 2) : 8;
+    /* A directory holds fewer than 65535 entries, so the 16-bit count and
+       capacity stay in range when grown in steps. */
+    taken->capacity = (WORD)(taken->capacity + TAKEN_NAMES_STEP);
     grown = (LPSTR FAR*)MemAlloc((DWORD)taken->capacity * sizeof(LPSTR));
     if (taken->count) memcpy(grown, taken->names, taken->count * sizeof(LPSTR));
     if (taken->names) MemFree(taken->names);

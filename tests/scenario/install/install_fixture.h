@@ -23,8 +23,9 @@ struct PackageFile {
   uint32_t stamp = 0;
 };
 
-// What a test asks of the machine: `w16 init` options and lines appended to
-// machine.ini ([drive C] cluster=, [modules] loaded=, more drives).
+// What a test asks of the machine: `w16 init` options, and KEY=VALUE lines
+// under [section] headers merged into machine.ini's sections ([drive C]
+// cluster=, more drives); a drive named in a [drive X] section gets a folder.
 struct MachineSpec {
   std::vector<std::string> initOptions;
   std::string extraIni;

@@ -400,8 +400,11 @@ size_t ArchiveOffset(const std::string& bytes, const std::string& name) {
 
 TEST_F(InstallScenario, ADamagedArchiveIsError1002AtOnce) {
   Package("", {{"VORA.EXE", Content(5000, 1)}});
-  size_t at = ArchiveOffset(PackageBytes(), "VORA.EXE");
-  PackageBytes().replace(at, 4, "XXXX");  // no local header
+  // No end-of-central-directory record: not a ZIP archive any more.
+  size_t at = PackageBytes().find(std::string("PK\x05\x06", 4),
+                                  ArchiveOffset(PackageBytes(), "VORA.EXE"));
+  ASSERT_NE(at, std::string::npos);
+  PackageBytes().replace(at, 4, "XXXX");
   ASSERT_TRUE(ReadPackage());
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(FatalError, 1002);

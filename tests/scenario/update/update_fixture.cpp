@@ -49,6 +49,7 @@ const char kManifest[] =
     "dir = IDB\n"
     "unzip = beside\n"
     "file VORA.EXE = VORA.EXE\n"
+    "file system\\ole2.dll = OLE2.DLL\n"
     "file IDB\\MERGE.DB = MERGE.DB\n";
 
 }  // namespace
@@ -65,6 +66,15 @@ const std::vector<idbtest::Rec> kMergeRecords = {
     {0x01000300, "node list", 'b'},
     {0x14000400, "", 'b'},                    // no data: not copied
 };
+
+const char kNewLibrary[] = "MZ library 2";
+const char kOldLibrary[] = "MZ library 1";
+
+void UpdateTest::OldLibrary() {
+  std::string host = Host("C:\\WINDOWS\\SYSTEM\\OLE2.DLL");
+  machine.writeFile(host, kOldLibrary);
+  fs::last_write_time(host, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+}
 
 std::string Version(int byte1, int byte2) {
   return std::string{'\0', static_cast<char>(byte1), static_cast<char>(byte2), '\0'};
@@ -91,6 +101,9 @@ UpdateTest::UpdateTest(const std::string& extraIni)
   machine.writeFile(work + "/manifest", kManifest);
   machine.writeFile(work + "/VORA.EXE", "MZ client 90.3");
   machine.writeFile(work + "/MERGE.DB", idbtest::Database(kMergeRecords, 0x00000001));
+  // The package's system library is newer than any copy a test installs.
+  machine.writeFile(work + "/OLE2.DLL", kNewLibrary);
+  fs::last_write_time(work + "/OLE2.DLL", fs::file_time_type::clock::now());
   setupPath = machine.folder() + "/setup";
   std::string command = "'" + Bin("mkpkg") + "' build '" + work + "/manifest' -o '" + setupPath +
                         "' > '" + work + "/mkpkg.out' 2>&1";
@@ -98,13 +111,23 @@ UpdateTest::UpdateTest(const std::string& extraIni)
     ADD_FAILURE() << "mkpkg failed: " << machine.readFile(work + "/mkpkg.out");
 }
 
+// Each component is matched without regard to case, as DOS names are: an
+// existing host entry of any case is the one meant.
 std::string UpdateTest::Host(const std::string& path) const {
   std::string rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
   char drive = path.size() >= 2 && path[1] == ':' ? static_cast<char>(tolower(path[0])) : 'c';
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  return machine.folder() + "/drive_" + drive + (rest.empty() ? "" : "/" + rest);
+  std::string out = machine.folder() + "/drive_" + drive;
+  std::istringstream parts(rest);
+  for (std::string part; std::getline(parts, part, '\\');) {
+    if (part.empty()) continue;
+    std::string name = part;
+    std::error_code ignored;
+    for (auto& entry : fs::directory_iterator(out, ignored))
+      if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0)
+        name = entry.path().filename().string();
+    out += "/" + name;
+  }
+  return out;
 }
 
 void UpdateTest::Client(const std::string& dir, const std::string& version, int day, bool program) {

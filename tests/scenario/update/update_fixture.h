@@ -21,6 +21,9 @@ std::string Version(int byte1, int byte2);
 extern const std::vector<idbtest::Rec> kClientRecords;
 // The records of the package's MERGE.DB.
 extern const std::vector<idbtest::Rec> kMergeRecords;
+// The package's system library system\OLE2.DLL, and an older installed copy.
+extern const char kNewLibrary[];
+extern const char kOldLibrary[];
 
 struct RunResult {
   int status = -1;                      // exit status; -1 when it had to be killed
@@ -37,6 +40,8 @@ class UpdateTest : public ::testing::Test {
   // dated DAY days after the 1st of January 1996.
   void Client(const std::string& dir, const std::string& version, int day, bool program = true);
   void AppPath(const std::string& value);
+  // An older OLE2.DLL in C:\WINDOWS\SYSTEM.
+  void OldLibrary();
   std::string AppPath() const;
   // The host path of DOS path PATH on any drive of the machine.
   std::string Host(const std::string& path) const;

@@ -51,6 +51,7 @@ void ExpectUpdated(const UpdateTest& test, const std::string& dir) {
   EXPECT_TRUE(idbtest::SameRecords(test.Records(dir + "\\IDB\\MAIN.IDX"), UpdatedRecords(kAccepted)));
   EXPECT_FALSE(fs::exists(test.Host(dir + "\\IDB\\MERGE.DB")));
   EXPECT_EQ(test.AppPath(), dir);
+  EXPECT_EQ(test.machine.readFile(test.Host("C:\\WINDOWS\\SYSTEM\\OLE2.DLL")), updatetest::kNewLibrary);
 }
 
 // Every file of the drives as it was, and no log anywhere.
@@ -269,6 +270,32 @@ TEST_F(FlowTest, AMergeThatCannotOpenTheMainDatabaseEndsWithFatalError22) {
                                                       "Fatal error #22"}));
   EXPECT_TRUE(fs::exists(Host("C:\\ZUB25\\IDB\\MERGE.DB")));
   EXPECT_EQ(AppPath(), "C:\\ZUB25");
+}
+
+// The install stopped by the user: the system library is in use, and
+// Cancel at its prompt stops the install with dialog 212; nothing is merged.
+class InUseFlow : public UpdateTest {
+ protected:
+  InUseFlow() : UpdateTest("[modules]\nloaded=OLE2.DLL\n") {}
+};
+
+TEST_F(InUseFlow, AStoppedInstallEndsTheFlowWithoutAMerge) {
+  SKIP_WITHOUT_SETUP();
+  Client("C:\\ZUB25", kAccepted, 3);
+  OldLibrary();
+  AppPath("C:\\ZUB25");
+  const std::string database = machine.readFile(Host("C:\\ZUB25\\IDB\\MAIN.IDX"));
+  updatetest::RunResult run = Run(
+      "expect dialog 201\nclick 401\nexpect box \"Setup needs to install a new version of a system "
+      "file\"\nclick \"Cancel\"\nexpect dialog 212\nclick 408\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  std::vector<std::string> log = LogLines("C:\\ZUB25\\update.log");
+  EXPECT_TRUE(HasInOrder(log, {"Most recent = C:\\ZUB25", "Installing files", "User stopped install",
+                               "Peak handles = *"}));
+  for (const std::string& line : log) EXPECT_EQ(line.find("version:"), std::string::npos) << line;
+  EXPECT_EQ(machine.readFile(Host("C:\\ZUB25\\IDB\\MAIN.IDX")), database);
+  EXPECT_EQ(machine.readFile(Host("C:\\WINDOWS\\SYSTEM\\OLE2.DLL")), updatetest::kOldLibrary);
+  for (const std::string& line : run.transcript) EXPECT_EQ(line.find("dialog 213"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -254,6 +254,10 @@ TEST_F(WalkTest, ExitDuringTheWalk) {
     char out[PATH_SIZE];
     EXPECT_EQ(FindPreviousInstall(out), cases[i].found) << "row " << i;
     EXPECT_EQ(UserExit, cases[i].userExit) << "row " << i;
+    size_t asked = 0;
+    for (const std::string& line : w16::TranscriptLines())
+      asked += line.rfind("dialog 205 ", 0) == 0 && line.find(" shown") != std::string::npos;
+    EXPECT_EQ(asked, i + 1) << "row " << i << ": the exit question was not asked";
     std::string log = Log(mark);
     EXPECT_NE(log.find(cases[i].line), std::string::npos) << "row " << i << ": " << log;
     EXPECT_EQ(Count(log, "D:\\ZUB\\IDB"), cases[i].found ? 2u : 0u) << "row " << i << ": " << log;
