@@ -39,6 +39,7 @@ import time
 
 KINDS = ["alloc", "open", "read", "write", "seek", "close", "meta", "load", "window"]
 CLIENT = "ZUB25"
+NO_DIALOG = {"done, 213 not shown", "ended: a dialog not shown"}
 RUN_SECONDS = 60          # the time one run of setup may take
 TOOL_SECONDS = 60         # and one call of a tool
 
@@ -289,6 +290,7 @@ class Run:
         self.keep = keep
         self.broken = []
         self.asides = False   # left an old copy set aside under decoldNN
+        self.no_log = False   # a fatal error that the box showed, with no log on the disk
         self.outcome = "?"
         self.detail = ""
 
@@ -406,9 +408,15 @@ class Run:
             self.outcome = "killed"
         elif status == 0 and "dialog 213" in shown:
             self.outcome = "success"
-        elif status == 0 and ("dialog 212" in shown or "dialog 205" in shown
-                              or "dialog 215" in shown or "Setup is unable" not in shown):
+        elif status == 0 and ("dialog 212" in shown or "answer box IDCANCEL" in shown
+                              or re.search(r"click 40[36] ", shown)):
             self.outcome = "user stop"
+        elif status == 0 and ("Failed to create dialog" in shown or
+                              any(l.startswith("Failed to run dialog") for l in log)):
+            # A dialog that cannot be shown ends the flow (its box said so);
+            # when that is the report 213, the update itself is done.
+            done = any(l.startswith("New version:") for l in log)
+            self.outcome = "done, 213 not shown" if done else "ended: a dialog not shown"
         elif status == 3 and "Application Error" in shown:
             self.outcome = "user stop (memory)"
         elif status == 1 and fatal_box and fatal_log:
@@ -418,6 +426,7 @@ class Run:
                 self.broken.append("the box says #%s, the log %r" % (n, fatal_log[-1]))
         elif status == 1 and fatal_box:
             self.outcome = "fatal %s" % fatal_box.group(1)
+            self.no_log = True
             if not self.log_unwritable(err):
                 self.broken.append("the box names the fatal error, the log does not")
         else:
@@ -425,8 +434,11 @@ class Run:
             self.broken.append("no clean end: " + self.detail)
 
     def log_unwritable(self, err):
-        """A fault on the log's own file may keep it from the disk: then no log at all."""
-        return not self.state.log_lines()
+        """Only a fault that fails every later call of its kind, or a disk
+        without room, may keep the log from the disk: one failed call must
+        not cost the log."""
+        onward = self.env.get("W16_FAULTS", "").endswith("+") or self.free is not None
+        return not self.state.log_lines() and onward
 
     # ---- the checks after the run -------------------------------------------------
 
@@ -600,7 +612,8 @@ def table(results, fx, elapsed):
     for title, counts in (("calls of a clean run", fx.counts),
                           ("calls of a clean run in crash mode (-C)", fx.crash_counts)):
         print("%s: %s" % (title, ", ".join("%s %d" % (k, counts.get(k, 0)) for k in KINDS)))
-    header = ["sweep", "runs", "success", "user stop", "killed", "broken", "fatal errors (number x runs)"]
+    header = ["sweep", "runs", "success", "user stop", "no dialog", "killed", "broken",
+              "fatal errors (number x runs)"]
     rows = []
     for group, runs in list(groups.items()) + [("all", [r for _, r in results])]:
         fatal = {}
@@ -611,6 +624,7 @@ def table(results, fx, elapsed):
         rows.append([group, str(len(runs)),
                      str(sum(1 for r in runs if r.outcome == "success")),
                      str(sum(1 for r in runs if r.outcome.startswith("user stop"))),
+                     str(sum(1 for r in runs if r.outcome in NO_DIALOG)),
                      str(sum(1 for r in runs if r.outcome == "killed")),
                      str(sum(1 for r in runs if r.broken)),
                      " ".join("#%dx%d" % (n, fatal[n]) for n in sorted(fatal))])
@@ -619,10 +633,14 @@ def table(results, fx, elapsed):
         print("  ".join(cell.ljust(widths[i]) if i in (0, len(header) - 1) else cell.rjust(widths[i])
                         for i, cell in enumerate(row)).rstrip())
     other = sorted({r.outcome for _, r in results} -
-                   {"success", "killed"} - {r.outcome for _, r in results
+                   {"success", "killed"} - NO_DIALOG - {r.outcome for _, r in results
                                             if r.outcome.startswith(("fatal ", "user stop"))})
     if other:
         print("other outcomes: " + ", ".join(other))
+    no_log = [r.name for _, r in results if r.no_log]
+    if no_log:
+        print("fatal errors shown with no log on the disk (its writes failing too): %d (%s)"
+              % (len(no_log), ", ".join(no_log[:12]) + (" ..." if len(no_log) > 12 else "")))
     asides = [r.name for _, r in results if r.asides]
     if asides:
         print("runs that left an old copy set aside under decoldNN: %d (%s)"
