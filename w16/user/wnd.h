@@ -179,6 +179,9 @@ int& ModalDepth();
 bool IsDialog(const Window* w);
 // The dialog's base units: pixels for 4 horizontal and 8 vertical units.
 SIZE DialogUnits(const Window* w);
+// The focus moved to FOCUS (dlgmgr.cpp): inside a dialog, the thick outline
+// of the default button follows it.
+void FocusMoved(HWND focus);
 
 // ---- Drawing helpers (controls and frames) -----------------------------------
 

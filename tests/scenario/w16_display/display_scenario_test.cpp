@@ -4,6 +4,7 @@
 // with a real click from xdotool. Each checks the result, the transcript
 // and a fact of the snapshots.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,42 @@ std::string Slurp(const std::string& path) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A snapshot's pixels, 0xRRGGBB; empty when the file is not a PNG.
+struct Picture {
+  int width = 0;
+  std::vector<unsigned char> rgb;
+  unsigned Pixel(int x, int y) const {
+    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+Picture LoadPicture(const std::string& path) {
+  Picture picture;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) picture.rgb.clear();
+  return picture;
+}
+
+// The screen rectangle of control CTRL of dialog ID, from its `item` line:
+// {x, y, width, height}; all -1 when the transcript has none.
+std::vector<int> ItemRect(const std::string& transcript, int id, int ctrl) {
+  std::string start = "item " + std::to_string(id) + " " + std::to_string(ctrl) + " ";
+  size_t at = transcript.find(start);
+  if (at == std::string::npos) return {-1, -1, -1, -1};
+  std::string line = transcript.substr(at, transcript.find('\n', at) - at);
+  int x, y, w, h;
+  if (std::sscanf(line.c_str() + line.rfind(' ') + 1, "%dx%d", &w, &h) != 2) return {-1, -1, -1, -1};
+  std::string place = line.substr(0, line.rfind(' '));
+  if (std::sscanf(place.c_str() + place.rfind(' ') + 1, "%d,%d", &x, &y) != 2) return {-1, -1, -1, -1};
+  return {x, y, w, h};
+}
 
 class DisplayScenario : public ::testing::Test {
  protected:
@@ -62,6 +99,40 @@ TEST_F(DisplayScenario, HeadlessWithScriptTranscriptAndSnapshots) {
   // Snapshots: the scripted one and the numbered ones are PNG files.
   EXPECT_EQ("\x89PNG", Slurp(Path("welcome.png")).substr(0, 4));
   EXPECT_TRUE(fs::exists(Path("snaps/0001.png")));
+}
+
+// The exit confirmation: Tab moves the focus from Resume to Exit, and with it
+// the default button's thick outline (its second pixel column is black, a
+// plain button's is the white of its raised face), so Enter presses Exit, the
+// button drawn as the default. Tab once more gives the outline back.
+TEST_F(DisplayScenario, ExitConfirmationDefaultFollowsTheFocus) {
+  struct Case {
+    const char* keys;
+    const char* bold;   // the button drawn with the thick outline
+    int result;
+  } cases[] = {
+      {"", "407", 407},
+      {"key Tab\n", "403", 403},
+      {"key Tab\nkey Tab\n", "407", 407},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    machine.writeFile(Path("script"), std::string("expect dialog 205\n") + cases[i].keys + "snap " +
+                                          Path("exit.png") + "\nkey Enter\n");
+    int status;
+    std::string out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "'",
+                          std::string(WELCOME_DEMO) + " 205", &status);
+    EXPECT_EQ(0, status) << "case " << i << ": " << out;
+    EXPECT_TRUE(Has(out, "result " + std::to_string(cases[i].result))) << "case " << i << ": " << out;
+    std::string t = Slurp(Path("transcript"));
+    Picture shot = LoadPicture(Path("exit.png"));
+    ASSERT_FALSE(shot.rgb.empty()) << "case " << i;
+    for (int id : {407, 403}) {
+      std::vector<int> rc = ItemRect(t, 205, id);
+      ASSERT_GE(rc[0], 0) << "case " << i << ": no item line for " << id << "\n" << t;
+      bool bold = shot.Pixel(rc[0] + 1, rc[1] + rc[3] / 2) == 0x000000;
+      EXPECT_EQ(std::to_string(id) == cases[i].bold, bold) << "case " << i << ": button " << id;
+    }
+  }
 }
 
 TEST_F(DisplayScenario, HeadlessScriptEndingStopsWithItsStatus) {

@@ -37,6 +37,8 @@ BOOL CALLBACK RunnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
+BOOL CALLBACK ModelessProcForDefaults(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +70,9 @@ TEST_F(DialogTest, ButtonsAndKeysGiveTheirCommands) {
       {"click \"&Review\"", 402},
       {"click \"exit\"", 403},
       {"key Enter", 401},                 // the default button
-      {"key Tab\nkey Enter", 402},        // Enter presses the focused push button
+      {"key Tab\nkey Enter", 402},        // the focused push button is the default
+      {"key Shift+Tab\nkey Enter", 401},  // on the edit: the template's default again
+      {"key Tab\nkey Tab\nkey Tab\nkey Enter", 401},  // 402, 403, then the edit
       {"key Shift+Tab\nkey Shift+Tab\nkey Enter", 403},  // back from 401 round to 501, then 403
       {"key Alt+R", 402},                 // mnemonic
       {"key Tab\nkey Space", 402},        // space bar on the focused button
@@ -82,6 +86,50 @@ TEST_F(DialogTest, ButtonsAndKeysGiveTheirCommands) {
     EXPECT_EQ(cases[i].result, Run()) << "case " << i << ": " << cases[i].script;
     EXPECT_TRUE(IsWindowEnabled(frame)) << "case " << i;
   }
+}
+
+// The thick outline follows the focus among the push buttons and goes back
+// to the dialog's default on any other control; DM_GETDEFID keeps naming the
+// dialog's default all the while, and DM_SETDEFID moves it.
+TEST_F(DialogTest, DefaultButtonFollowsTheFocus) {
+  HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, ModelessProcForDefaults);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  auto drawnDefaults = [&] {
+    std::string ids;
+    for (int id : {401, 402, 403})
+      if ((GetWindowLong(GetDlgItem(dlg, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON)
+        ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    return ids;
+  };
+  struct Step {
+    const char* what;
+    int focus;       // control to focus (0: leave), by WM_NEXTDLGCTL as the program would
+    int setDefId;    // DM_SETDEFID first (0: none)
+    const char* drawn;
+    int defId;       // DM_GETDEFID's id
+  } steps[] = {
+      {"at start", 0, 0, "401", 401},
+      {"Review focused", 402, 0, "402", 401},
+      {"Exit focused", 403, 0, "403", 401},
+      {"the edit focused", 501, 0, "401", 401},
+      {"DM_SETDEFID 403 on the edit", 0, 403, "403", 403},
+      {"Review focused after it", 402, 0, "402", 403},
+      {"DM_SETDEFID 401 on Review", 0, 401, "402", 401},
+      {"the edit again", 501, 0, "401", 401},
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    const Step& s = steps[i];
+    if (s.setDefId != 0) SendMessage(dlg, DM_SETDEFID, static_cast<WPARAM>(s.setDefId), 0);
+    if (s.focus != 0)
+      SendMessage(dlg, WM_NEXTDLGCTL,
+                  static_cast<WPARAM>(reinterpret_cast<uintptr_t>(GetDlgItem(dlg, s.focus))), TRUE);
+    EXPECT_EQ(s.drawn, drawnDefaults()) << "step " << i << ": " << s.what;
+    LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+    EXPECT_EQ(DC_HASDEFID, HIWORD(def)) << "step " << i << ": " << s.what;
+    EXPECT_EQ(s.defId, LOWORD(def)) << "step " << i << ": " << s.what;
+  }
+  DestroyWindow(dlg);
 }
 
 TEST_F(DialogTest, EscapeSendsIdCancelAndAltF4SendsScClose) {
