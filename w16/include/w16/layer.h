@@ -156,6 +156,19 @@ using MessageBoxHook = std::function<int(HWND owner, const char* text, const cha
                                          UINT style)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// ---- Texts in their controls (w16/user) -------------------------------------
+
+// How a static text control would show TEXT: laid out as it draws it (its
+// font, its style's wrapping and prefix rules, its client width).
+struct TextFit {
+  int linesNeeded;  // lines the text takes at the control's width
+  int linesShown;   // whole lines the control's height shows
+  int widest;       // pixels of the widest word (of the line, without word wrap)
+  int width;        // the control's client width in pixels
+};
+// False (FIT untouched) for a window that is not a static text control.
+bool MeasureControlText(HWND control, const char* text, TextFit* fit);
+
 // ---- The scripted user and the transcript (w16/display) ----------------------
 
 // Replaces the script with the actions in TEXT, one a line as in a W16_SCRIPT
