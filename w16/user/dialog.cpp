@@ -11,7 +11,7 @@
 // owner's client area unless DS_ABSALIGN, and kept on the screen.
 #include <cstring>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"
@@ -285,6 +285,7 @@ SIZE FontBaseUnits(HFONT font) {
 }
 
 int RunModalLoop(HWND dlg) {
+  if (DialogData* d = DialogOf(dlg)) d->modal = true;
   ModalDepth()++;
   int result = -1;
   for (;;) {

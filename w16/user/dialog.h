@@ -14,6 +14,7 @@ struct DialogData : WindowData {
   DLGPROC proc = nullptr;   // the dialog procedure; null gives default processing only
   int templateId = 0;       // the template's resource id; 0 for none (a message box)
   bool isBox = false;       // a message box (its transcript lines differ)
+  bool modal = false;       // its modal loop runs (DialogBox, MessageBox)
   bool ended = false;       // EndDialog was called
   int result = 0;           // EndDialog's result
   HFONT font = nullptr;     // the template's font, owned by the dialog; null: system font

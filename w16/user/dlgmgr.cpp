@@ -17,7 +17,7 @@
 // like the one it presses.
 #include <cctype>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"

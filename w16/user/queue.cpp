@@ -14,14 +14,11 @@
 // bit 29 is set while Alt is down, as on the platform.
 #include <deque>
 
-#include "display/script.h"
+#include "user/driver.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
 
 namespace w16 {
-
-// The console display registers itself on first use (console.cpp).
-void EnsureConsoleDisplay();
 
 namespace user {
 namespace {
@@ -320,7 +317,6 @@ using namespace w16::user;
 // WM_QUIT (which is taken), TRUE otherwise. A null window takes every
 // window's messages; a window also takes its children's.
 BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax) {
-  EnsureConsoleDisplay();
   MSG m;
   for (;;) {
     if (Next(&m, hwnd, uMsgFilterMin, uMsgFilterMax, true)) break;
@@ -335,7 +331,6 @@ BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilt
 // removed (it stays until the window is validated), as on the platform.
 BOOL WINAPI PeekMessage(LPMSG lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterLast,
                         UINT fuRemove) {
-  EnsureConsoleDisplay();
   MSG m;
   bool remove = (fuRemove & PM_REMOVE) != 0;
   bool found = Next(&m, hwnd, uFilterFirst, uFilterLast, remove);

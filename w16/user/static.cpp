@@ -11,7 +11,7 @@
 // package tool's check that a package's texts fit their controls.
 #include <algorithm>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"

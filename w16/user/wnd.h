@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "user/driver.h"
 #include "w16/windows.h"
 
 namespace w16 {
@@ -158,8 +158,6 @@ void ForgetWindow(HWND hwnd);
 
 // ---- The queue (queue.cpp) --------------------------------------------------------
 
-// Feeds one input event of the person (display, console, script) in.
-void PostInput(const InputEvent& event);
 // Whether Shift was down when the last key was taken from the input.
 bool ShiftDown();
 // Whether a posted message or input waits (paints do not count).

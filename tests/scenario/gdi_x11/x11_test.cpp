@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/x11.h"
+#include "gdi/windowdc.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"

@@ -169,14 +169,14 @@ struct TextFit {
 // False (FIT untouched) for a window that is not a static text control.
 bool MeasureControlText(HWND control, const char* text, TextFit* fit);
 
-// ---- The scripted user and the transcript (w16/display) ----------------------
+// ---- The scripted user (w16/display) and the transcript (w16/user) -----------
 
 // Replaces the script with the actions in TEXT, one a line as in a W16_SCRIPT
 // file. Gives false and one line in *error for a line it cannot read.
 bool LoadScript(const std::string& text, std::string* error);
 
 // The transcript's lines since the last reset, without newlines (the format
-// is documented in w16/display/transcript.h).
+// is documented in w16/user/transcript.h).
 std::vector<std::string> TranscriptLines();
 
 // ---- The screen (w16/gdi/screen) ---------------------------------------------
