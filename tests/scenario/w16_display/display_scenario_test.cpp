@@ -193,6 +193,54 @@ TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
   EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 401 \"&Update\""));
 }
 
+// The search dialog on the console while the program pumps: shown when it
+// appears, its directory line redrawn in place on a terminal (as new lines
+// into a pipe), and its Exit button pressed by typing 1 while it runs.
+TEST_F(DisplayScenario, ConsoleShowsAModelessDialogAndTakesItsButtonWhilePumping) {
+  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
+  std::string driver = Path("drive.py");
+  machine.writeFile(driver,
+                    "import os, pty, sys, select, time\n"
+                    "pid, fd = pty.fork()\n"
+                    "if pid == 0:\n"
+                    "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                    "out = b''\n"
+                    "sent = False\n"
+                    "limit = time.time() + 30\n"
+                    "while time.time() < limit:\n"
+                    "    r, _, _ = select.select([fd], [], [], 1)\n"
+                    "    if not r: continue\n"
+                    "    try: data = os.read(fd, 4096)\n"
+                    "    except OSError: break\n"
+                    "    if not data: break\n"
+                    "    out += data\n"
+                    "    if not sent and b'Checking in: C:\\\\DOS' in out:\n"
+                    "        os.write(fd, b'1\\n'); sent = True\n"
+                    "else:\n"
+                    "    out += b'\\n(the program did not end within 30 s)\\n'\n"
+                    "    os.kill(pid, 9)\n"
+                    "sys.stdout.write(out.decode('latin-1'))\n"
+                    "os.waitpid(pid, 0)\n");
+  int status;
+  std::string out = Run("W16_DISPLAY=console",
+                        std::string("python3 '") + driver + "' " + WELCOME_DEMO + " 202 pump", &status);
+  EXPECT_TRUE(Has(out, "  Please wait while we locate your copy of Zubanet.")) << out;
+  EXPECT_TRUE(Has(out, "  Checking in: C:\\\r\n")) << out;
+  EXPECT_TRUE(Has(out, "\x1b[")) << out;  // redrawn in place
+  EXPECT_TRUE(Has(out, "\r\x1b[2K  Checking in: C:\\DOS")) << out;
+  EXPECT_TRUE(Has(out, "(Type 1 or E for Exit, then Enter, at any time)")) << out;
+  EXPECT_TRUE(Has(out, "result 403")) << out;
+  EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 403 \"&Exit\""));
+
+  // Into a pipe: each change is a new line; nobody answers, so it runs out.
+  out = Run("W16_DISPLAY=console", std::string(WELCOME_DEMO) + " 202 pump </dev/null", &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_FALSE(Has(out, "\x1b[")) << out;
+  for (const char* line : {"\n  Checking in: C:\\\n", "\n  Checking in: C:\\DOS\n",
+                           "\n  Checking in: C:\\WINDOWS\n", "\nresult 0"})
+    EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
+}
+
 TEST_F(DisplayScenario, X11TakesARealClick) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
     GTEST_SKIP() << "Xvfb or xdotool missing";
