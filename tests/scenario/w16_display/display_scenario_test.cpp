@@ -79,6 +79,19 @@ class DisplayScenario : public ::testing::Test {
     *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
   }
+  // Runs COMMAND on a pseudo-terminal with the console display, typing each
+  // step's answer once its text shows; gives everything it printed.
+  std::string Console(const std::vector<std::pair<std::string, std::string>>& steps,
+                      const std::string& command, int* status) {
+    std::string lines;
+    for (const auto& step : steps) lines += step.first + "\t" + step.second + "\n";
+    machine.writeFile(Path("steps"), lines);
+    return Run("W16_DISPLAY=console", "python3 '" + std::string(ZUB_SOURCE_DIR) +
+                                          "/tests/scenario/w16_display/pty_drive.py' '" +
+                                          Path("steps") + "' 60 " + command,
+               status);
+  }
+  static bool PtyAvailable() { return std::system("python3 -c 'import pty' >/dev/null 2>&1") == 0; }
   zubtest::TempMachine machine;
 };
 
@@ -165,28 +178,9 @@ TEST_F(DisplayScenario, ActionsLeftUnusedAreReportedAtTheEnd) {
 }
 
 TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
-  std::string driver = Path("drive.py");
-  machine.writeFile(driver,
-                    "import os, pty, sys, select\n"
-                    "pid, fd = pty.fork()\n"
-                    "if pid == 0:\n"
-                    "    os.execv(sys.argv[1], [sys.argv[1]])\n"
-                    "out = b''\n"
-                    "sent = False\n"
-                    "while True:\n"
-                    "    r, _, _ = select.select([fd], [], [], 20)\n"
-                    "    if not r: break\n"
-                    "    try: data = os.read(fd, 4096)\n"
-                    "    except OSError: break\n"
-                    "    if not data: break\n"
-                    "    out += data\n"
-                    "    if not sent and b'Choose' in out:\n"
-                    "        os.write(fd, b'1\\n'); sent = True\n"
-                    "sys.stdout.write(out.decode('latin-1'))\n"
-                    "os.waitpid(pid, 0)\n");
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
   int status;
-  std::string out = Run("W16_DISPLAY=console", std::string("python3 '") + driver + "' " + WELCOME_DEMO, &status);
+  std::string out = Console({{"Choose", "1"}}, WELCOME_DEMO, &status);
   EXPECT_TRUE(Has(out, "== Welcome ==")) << out;
   EXPECT_TRUE(Has(out, "1) Update")) << out;
   EXPECT_TRUE(Has(out, "result 401")) << out;
@@ -197,33 +191,10 @@ TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
 // appears, its directory line redrawn in place on a terminal (as new lines
 // into a pipe), and its Exit button pressed by typing 1 while it runs.
 TEST_F(DisplayScenario, ConsoleShowsAModelessDialogAndTakesItsButtonWhilePumping) {
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
-  std::string driver = Path("drive.py");
-  machine.writeFile(driver,
-                    "import os, pty, sys, select, time\n"
-                    "pid, fd = pty.fork()\n"
-                    "if pid == 0:\n"
-                    "    os.execv(sys.argv[1], sys.argv[1:])\n"
-                    "out = b''\n"
-                    "sent = False\n"
-                    "limit = time.time() + 30\n"
-                    "while time.time() < limit:\n"
-                    "    r, _, _ = select.select([fd], [], [], 1)\n"
-                    "    if not r: continue\n"
-                    "    try: data = os.read(fd, 4096)\n"
-                    "    except OSError: break\n"
-                    "    if not data: break\n"
-                    "    out += data\n"
-                    "    if not sent and b'Checking in: C:\\\\DOS' in out:\n"
-                    "        os.write(fd, b'1\\n'); sent = True\n"
-                    "else:\n"
-                    "    out += b'\\n(the program did not end within 30 s)\\n'\n"
-                    "    os.kill(pid, 9)\n"
-                    "sys.stdout.write(out.decode('latin-1'))\n"
-                    "os.waitpid(pid, 0)\n");
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
   int status;
-  std::string out = Run("W16_DISPLAY=console",
-                        std::string("python3 '") + driver + "' " + WELCOME_DEMO + " 202 pump", &status);
+  std::string out = Console({{"Checking in: C:\\DOS", "1"}}, std::string(WELCOME_DEMO) + " 202 pump",
+                            &status);
   EXPECT_TRUE(Has(out, "  Please wait while we locate your copy of Zubanet.")) << out;
   EXPECT_TRUE(Has(out, "  Checking in: C:\\\r\n")) << out;
   EXPECT_TRUE(Has(out, "\x1b[")) << out;  // redrawn in place
