@@ -282,7 +282,7 @@ bool Wait(InputEvent* event, int timeoutMs) {
 
 void Bell() { Write("\a"); }
 
-const DisplayBackend kConsole = {"console", nullptr, nullptr, nullptr, Poll, Wait, Bell};
+const DisplayBackend kConsole = {"console", nullptr, nullptr, nullptr, Poll, Wait, Bell, nullptr};
 
 }  // namespace
 

@@ -16,13 +16,14 @@
 #include "display/script.h"
 #include "display/x11.h"
 #include "gdi/screen.h"
+#include "user/describe.h"
 #include "w16/layer.h"
 
 namespace w16 {
 namespace {
 
 const DisplayBackend kHeadless = {"headless", nullptr, nullptr, nullptr,
-                                  nullptr,    nullptr, nullptr};
+                                  nullptr,    nullptr, nullptr, nullptr};
 
 // Invariant: when `chosen`, `backend` is the open backend of `kind` (the
 // headless table for Headless).
@@ -30,6 +31,7 @@ struct DisplayState {
   bool chosen = false;
   DisplayKind kind = DisplayKind::Headless;
   const DisplayBackend* backend = nullptr;
+  std::string title;  // the title last given to the backend
 };
 
 DisplayState& State() {
@@ -98,6 +100,7 @@ void ResetDisplay() {
   if (st.chosen && st.backend != nullptr && st.backend->close != nullptr) st.backend->close();
   st.chosen = false;
   st.backend = nullptr;
+  st.title.clear();
   st.kind = DisplayKind::Headless;
 }
 
@@ -112,8 +115,14 @@ void Present() {
   Choose();
   RECT area;
   if (!gdi::TakeDirty(&area)) return;
-  const DisplayBackend* b = State().backend;
+  DisplayState& st = State();
+  const DisplayBackend* b = st.backend;
   if (b != nullptr && b->present != nullptr) b->present(area);
+  if (b != nullptr && b->title != nullptr) {
+    std::string title = FrameCaption();
+    if (!title.empty() && title != st.title) b->title(title);
+    if (!title.empty()) st.title = title;
+  }
 }
 
 bool Poll(InputEvent* event) {

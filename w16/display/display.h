@@ -36,6 +36,8 @@ struct DisplayBackend {
   // input event; false when none came.
   bool (*wait)(InputEvent* event, int timeoutMs);
   void (*bell)();
+  // The title of the output (the X window's), the frame window's caption.
+  void (*title)(const std::string& text);
 };
 
 // The console backend (console.cpp).

@@ -29,6 +29,7 @@ enum class ActionKind {
   Type,          // characters as key presses
   Key,           // one key with modifiers
   Close,         // the system menu's Close
+  Menu,          // one click on the system-menu box: the menu opens
   ExpectDialog,  // the active window is that dialog
   ExpectBox,     // a box holding that text is active
   Snap,          // the screen as PNG
@@ -148,6 +149,8 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std
     if (a.text.empty()) return fail("key needs a name");
   } else if (verb == "close") {
     a.kind = ActionKind::Close;
+  } else if (verb == "menu") {
+    a.kind = ActionKind::Menu;
   } else if (verb == "expect") {
     std::string what = Word(s, &pos);
     SkipBlanks(s, &pos);
@@ -399,12 +402,14 @@ bool Take(const Action& a) {
       PostKey(vk, ch, shift, ctrl, alt);
       return true;
     }
-    case ActionKind::Close: {
+    case ActionKind::Close:
+    case ActionKind::Menu: {
       RECT box = isActive ? active.systemBox : RECT{0, 0, 0, 0};
       if (IsRectEmpty(&box))
         StopRun(kStopBadScript, Where(a) + ": the active window has no system menu");
-      TranscriptLine("close");
-      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, 2);
+      bool close = a.kind == ActionKind::Close;
+      TranscriptLine(close ? "close" : "menu");
+      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, close ? 2 : 1);
       return true;
     }
     case ActionKind::ExpectDialog:

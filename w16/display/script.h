@@ -12,6 +12,8 @@
 //                              before it (Alt+F4, Alt+U, Shift+Tab)
 //   close                      the system menu's Close (a double click on the
 //                              system-menu box of the active window)
+//   menu                       one click on that box: the system menu opens
+//                              (and stays open for the actions that follow)
 //   expect dialog ID           the active window is the dialog from template ID
 //   expect box "text"          a message box whose text holds TEXT is active
 //   snap FILE.png              the screen as PNG

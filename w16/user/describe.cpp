@@ -72,6 +72,16 @@ std::vector<HWND> ShownDialogs() {
   return out;
 }
 
+std::string FrameCaption() {
+  for (HWND h : user::TopLevels()) {
+    user::Window* w = user::Find(h);
+    if (w != nullptr && w->owner == nullptr && user::HasCaption(w->style) && user::ReallyVisible(w) &&
+        !w->destroying)
+      return w->text;
+  }
+  return "";
+}
+
 std::string ShownText(const std::string& text, bool mnemonics) {
   if (!mnemonics) return text;
   std::string out;

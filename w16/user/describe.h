@@ -47,6 +47,10 @@ bool DescribeWindow(HWND hwnd, WindowView* view);
 // The visible dialogs and message boxes, front of the z-order first.
 std::vector<HWND> ShownDialogs();
 
+// The caption of the program's frame window: the frontmost visible top-level
+// window that has a caption and no owner; "" when there is none.
+std::string FrameCaption();
+
 // TEXT as shown: with MNEMONICS, "&x" shows x and "&&" one ampersand.
 std::string ShownText(const std::string& text, bool mnemonics);
 

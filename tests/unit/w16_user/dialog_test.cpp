@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "template_builder.h"
+#include "user/describe.h"
 #include "temp_machine.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
@@ -129,6 +132,83 @@ TEST_F(DialogTest, DefaultButtonFollowsTheFocus) {
     EXPECT_EQ(DC_HASDEFID, HIWORD(def)) << "step " << i << ": " << s.what;
     EXPECT_EQ(s.defId, LOWORD(def)) << "step " << i << ": " << s.what;
   }
+  DestroyWindow(dlg);
+}
+
+// The system menu, as the platform's: a click on its box opens it and leaves
+// it open; Escape closes the menu alone; C or Enter chooses Close; a second
+// press on the box within the double-click time closes the window.
+TEST_F(DialogTest, TheSystemMenuStaysOpenAfterAClickOnItsBox) {
+  struct Case {
+    const char* script;
+    int result;
+    std::vector<int> commands;  // WM_COMMAND ids the dialog saw, in order
+  } cases[] = {
+      {"menu\nkey C", 406, {}},
+      {"menu\nkey Enter", 406, {}},
+      {"menu\nmenu", 406, {}},
+      {"menu\nkey Escape\nclick 401", 401, {401}},
+      {"menu\nkey Escape\nkey Escape\nclick 403", 403, {IDCANCEL, 403}},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    gCommands.clear();
+    gSysCommands.clear();
+    Script(cases[i].script);
+    EXPECT_EQ(cases[i].result, Run()) << "case " << i << ": " << cases[i].script;
+    EXPECT_EQ(cases[i].commands, gCommands) << "case " << i << ": " << cases[i].script;
+  }
+}
+
+// The menu is as wide as its item: the highlight runs past the last letter
+// of "Alt+F4" on the right as it does past "Close" on the left.
+TEST_F(DialogTest, TheSystemMenuShowsItsWholeItem) {
+  HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, RunnerProc);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  w16::WindowView view;
+  ASSERT_TRUE(w16::DescribeWindow(dlg, &view));
+  std::string png = machine.folder() + "/menu.png";
+  Script("snap " + png + "\nkey Escape");
+  w16::InputEvent e;
+  e.button = 1;
+  e.x = (view.systemBox.left + view.systemBox.right) / 2;
+  e.y = (view.systemBox.top + view.systemBox.bottom) / 2;
+  for (auto kind : {w16::InputEvent::ButtonDown, w16::InputEvent::ButtonUp}) {
+    e.kind = kind;
+    w16::user::PostInput(e);
+  }
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!IsDialogMessage(dlg, &m)) DispatchMessage(&m);
+  EXPECT_TRUE(gSysCommands.empty());
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  auto pixel = [&](int x, int y) {
+    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * image.width + x)];
+    return RGB(p[0], p[1], p[2]);
+  };
+  // The item's row: highlight from the menu's left edge; text pixels in it.
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), text = GetSysColor(14);
+  int firstInk = -1, lastInk = -1, left = -1, right = -1;
+  for (int y = view.systemBox.bottom + 2; y < view.systemBox.bottom + 30; ++y)
+    for (int x = view.systemBox.left; x < static_cast<int>(image.width); ++x) {
+      COLORREF c = pixel(x, y);
+      if (c == highlight || c == text) {
+        if (left < 0 || x < left) left = x;
+        if (x > right) right = x;
+      }
+      if (c == text) {
+        if (firstInk < 0 || x < firstInk) firstInk = x;
+        if (x > lastInk) lastInk = x;
+      }
+      if (c != highlight && c != text && x > view.systemBox.right + 10) break;
+    }
+  ASSERT_GE(firstInk, 0) << "no menu in the snapshot";
+  EXPECT_GE(right - lastInk, (firstInk - left) / 2) << "the item is cut on the right";
   DestroyWindow(dlg);
 }
 
