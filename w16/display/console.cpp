@@ -181,15 +181,11 @@ bool Answer(const ConsoleLayout& layout, const std::string& line) {
   if (line.size() == 1) {
     if (!std::isalpha(static_cast<unsigned char>(line[0]))) return false;
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-    for (const ControlView* b : layout.buttons) {
-      std::string shown = b->text;
-      size_t amp = shown.find('&');
-      if (amp != std::string::npos && amp + 1 < shown.size() &&
-          std::toupper(static_cast<unsigned char>(shown[amp + 1])) == letter) {
+    for (const ControlView* b : layout.buttons)
+      if (b->mnemonic == letter) {
         Key(static_cast<UINT>(letter), static_cast<char>(std::tolower(letter)), false, true);
         return true;
       }
-    }
     return false;
   }
   if (layout.edit == nullptr) return false;

@@ -66,19 +66,6 @@ bool Explained(const Row& row) {
 
 std::string Label(const ControlView& button) { return ShownText(button.text, true); }
 
-char MnemonicOf(const ControlView& button) {
-  const std::string& t = button.text;
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i] != '&') continue;
-    if (t[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(t[i + 1])));
-  }
-  return 0;
-}
-
 std::string Number(const ConsoleLayout& layout, const ControlView* button) {
   for (size_t i = 0; i < layout.buttons.size(); ++i)
     if (layout.buttons[i] == button) return std::to_string(i + 1);
@@ -98,7 +85,7 @@ std::string Piece(const ConsoleLayout& layout, const ControlView& c) {
 std::string Letters(const ConsoleLayout& layout) {
   std::string out;
   for (const ControlView* b : layout.buttons) {
-    char m = MnemonicOf(*b);
+    char m = b->mnemonic;
     if (m == 0) continue;
     if (!out.empty()) out += ", ";
     out += m;
@@ -113,7 +100,7 @@ std::string Prompt(const ConsoleLayout& layout, bool modal) {
   std::string out;
   if (n == 1) {
     const ControlView* only = layout.buttons[0];
-    char m = MnemonicOf(*only);
+    char m = only->mnemonic;
     if (modal && layout.defaultButton == only && layout.edit == nullptr)
       return "Press Enter for " + Label(*only) + ": ";
     out = "Type 1" + (m != 0 ? std::string(" or ") + m : std::string()) + " for " + Label(*only);

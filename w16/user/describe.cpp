@@ -53,6 +53,7 @@ bool DescribeWindow(HWND hwnd, WindowView* view) {
     }
     cv.mnemonics = cv.kind == ControlView::Button ||
                    (cv.kind == ControlView::Text && !(c->style & SS_NOPREFIX));
+    cv.mnemonic = cv.mnemonics ? user::Mnemonic(cv.text.c_str()) : 0;
     cv.enabled = !(c->style & WS_DISABLED);
     cv.isDefault = cv.kind == ControlView::Button && (c->style & 0x0F) == BS_DEFPUSHBUTTON;
     cv.focused = user::Focus() == h;

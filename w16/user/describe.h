@@ -23,6 +23,7 @@ struct ControlView {
   int id = -1;             // the control id; -1 for none (0xFFFF)
   std::string text;        // its text; for Other, the text it last drew
   bool mnemonics = false;  // a '&' in TEXT marks the mnemonic that follows
+  char mnemonic = 0;       // that letter, upper case; 0 for none
   bool enabled = true;
   bool isDefault = false;  // a push button drawn as the default
   bool focused = false;

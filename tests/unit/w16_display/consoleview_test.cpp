@@ -49,6 +49,8 @@ ControlView Control(ControlView::Kind kind, int id, const char* text, int left, 
   c.id = id;
   c.text = text;
   c.mnemonics = kind == ControlView::Button;
+  size_t amp = c.text.find('&');
+  if (c.mnemonics && amp != std::string::npos) c.mnemonic = static_cast<char>(std::toupper(c.text[amp + 1]));
   c.rect = {left, top, right, bottom};
   return c;
 }
