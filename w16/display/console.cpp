@@ -90,10 +90,13 @@ void Show(HWND hwnd, const std::vector<std::string>& lines) {
   if (it == state.shown.end()) {
     Write("\n" + Joined(lines));
   } else if (Terminal() && state.lastBlock == hwnd && it->second.size() == lines.size()) {
-    size_t first = 0;
-    while (first < lines.size() && lines[first] == it->second[first]) ++first;
-    std::string out = "\x1b[" + std::to_string(lines.size() - first) + "A";
-    for (size_t i = first; i < lines.size(); ++i) out += "\r\x1b[2K" + lines[i] + "\n";
+    // Up to each changed line, over it, and back below the block.
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == it->second[i]) continue;
+      std::string up = std::to_string(lines.size() - i);
+      out += "\x1b[" + up + "A\r\x1b[2K" + lines[i] + "\x1b[" + up + "B\r";
+    }
     Write(out);
   } else if (!Terminal() && it->second.size() == lines.size()) {
     std::string out;
