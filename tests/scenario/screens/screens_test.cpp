@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -183,20 +184,42 @@ TEST_F(ScreensTest, AtFiftyPercentTheSplitRunsThroughTheDigits) {
 // With --package, the dialogs show the package's own texts (the transcript
 // records each control's text); a file that is no package is refused in one
 // line, before any picture.
+// A folder of its own, removed also when the test fails.
+struct WorkFolder {
+  WorkFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zubscreens-pkg-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// COMMAND's exit status; a command still running after a minute is ended,
+// and the failure says which one it was.
+int RunWithin(const std::string& command) {
+  int status = std::system(("timeout -k 5 60 " + command).c_str());
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 124) ADD_FAILURE() << "did not end within 60 s: " << command;
+  return code;
+}
+
 TEST(ScreensPackage, TheDialogsShowThePackagesTexts) {
-  std::string pattern = (fs::temp_directory_path() / "zubscreens-pkg-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::path work = pattern;
+  WorkFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  fs::path work = folder.path;
   std::ofstream(work / "manifest") << "title = An Author's Update\nwelcome = Welcome to this "
                                       "update of the author's.\nnotfound = The author's client\n";
   std::string bin = ZUB_BIN_DIR;
   std::string quiet = " >" + (work / "out").string() + " 2>" + (work / "err").string();
-  ASSERT_EQ(std::system((bin + "/mkpkg build " + (work / "manifest").string() + " -o " +
-                         (work / "a.zub").string() + " --package-only" + quiet).c_str()),
+  ASSERT_EQ(RunWithin(bin + "/mkpkg build " + (work / "manifest").string() + " -o " +
+                      (work / "a.zub").string() + " --package-only" + quiet),
             0);
-  int made = std::system(("W16_TRANSCRIPT=" + (work / "t").string() + " " + bin +
-                          "/screens --package " + (work / "a.zub").string() + " " +
-                          (work / "shots").string() + quiet).c_str());
+  int made = RunWithin("env W16_TRANSCRIPT=" + (work / "t").string() + " " + bin +
+                       "/screens --package " + (work / "a.zub").string() + " " +
+                       (work / "shots").string() + quiet);
   EXPECT_EQ(made, 0);
   std::ifstream in(work / "t");
   std::string transcript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -204,8 +227,8 @@ TEST(ScreensPackage, TheDialogsShowThePackagesTexts) {
             std::string::npos) << transcript.substr(0, 2000);
   EXPECT_NE(transcript.find("item 215 503 static \"The author's client\""), std::string::npos);
 
-  int refused = std::system((bin + "/screens --package " + (work / "manifest").string() + " " +
-                             (work / "none").string() + quiet).c_str());
+  int refused = RunWithin(bin + "/screens --package " + (work / "manifest").string() + " " +
+                          (work / "none").string() + quiet);
   EXPECT_NE(refused, 0);
   std::ifstream err(work / "err");
   std::string line((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
@@ -213,8 +236,6 @@ TEST(ScreensPackage, TheDialogsShowThePackagesTexts) {
   EXPECT_NE(line.find("not a package file"), std::string::npos) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
   EXPECT_FALSE(fs::exists(work / "none" / "backdrop-4.png"));
-  std::error_code ignored;
-  fs::remove_all(work, ignored);
 }
 
 TEST_F(ScreensTest, BadArgumentsGiveOneLineAndFail) {
