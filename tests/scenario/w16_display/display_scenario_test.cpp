@@ -187,6 +187,31 @@ TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
   EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 401 \"&Update\""));
 }
 
+// In a dialog with a directory field, a line of more than one character (or
+// =TEXT, for any text) goes into the field, upper-cased as the field makes
+// it; a single letter is a button's. The field's new text is shown before
+// the next answer.
+TEST_F(DisplayScenario, ConsoleTellsATypedDirectoryFromAButtonLetter) {
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> steps;
+    const char* shows;  // after the answers
+    const char* result;
+  } cases[] = {
+      {{{"goes into Directory", "c:\\new dir"}, {"Directory: [C:\\NEW DIR]", ""}},
+       "Directory: [C:\\NEW DIR]", "result 408"},
+      {{{"goes into Directory", "=e"}, {"Directory: [E]", "e"}}, "Directory: [E]", "result 406"},
+      {{{"goes into Directory", "x"}, {"(not one of the choices)", "2"}}, "(not one of the choices)",
+       "result 406"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    int status;
+    std::string out = Console(cases[i].steps, std::string(WELCOME_DEMO) + " 215", &status);
+    EXPECT_TRUE(Has(out, cases[i].shows)) << "case " << i << "\n" << out;
+    EXPECT_TRUE(Has(out, cases[i].result)) << "case " << i << "\n" << out;
+  }
+}
+
 // The search dialog on the console while the program pumps: shown when it
 // appears, its directory line redrawn in place on a terminal (as new lines
 // into a pipe), and its Exit button pressed by typing 1 while it runs.
