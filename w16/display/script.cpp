@@ -253,15 +253,6 @@ void ReportUnused() {
   std::fflush(stderr);
 }
 
-std::string Plain(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 std::string Where(const Action& a) { return "script line " + std::to_string(a.line); }
 
 // The active window's description; false when no window is active.
@@ -370,7 +361,7 @@ bool Take(const Action& a) {
       const ControlView* target = nullptr;
       for (const ControlView& c : active.controls) {
         bool match = a.id >= 0 ? c.id == a.id
-                               : strcasecmp(Plain(c.text).c_str(), Plain(a.text).c_str()) == 0;
+                               : strcasecmp(ShownText(c.text, true).c_str(), ShownText(a.text, true).c_str()) == 0;
         if (match) {
           target = &c;
           break;
