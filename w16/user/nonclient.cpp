@@ -179,7 +179,6 @@ MenuData* MenuOf(HWND hwnd) {
 
 const char kCloseItem[] = "&Close\tAlt+F4";
 constexpr int kMenuMargin = 8;          // pixels left and right of the item's text
-constexpr DWORD kDoubleClickMs = 500;   // the platform's default double-click time
 
 }  // namespace
 
@@ -223,7 +222,7 @@ LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void RunSystemMenu(Window* w) {
+void RunSystemMenu(Window* w, bool byMouse) {
   HWND target = w->handle;
   RECT box = SystemBoxRect(w);
   // As wide as the item is drawn (its tab expanded), with the margins of
@@ -250,8 +249,8 @@ void RunSystemMenu(Window* w) {
   SetFocus(nullptr);
   W16_TRACE("user", "system menu of %p open", static_cast<void*>(target));
   ModalDepth()++;
-  DWORD opened = GetTickCount();
-  bool closeWindow = false;  // the second press on the box was a double click
+  DWORD opened = LastPressTime();  // the press on the box, when the mouse opened it
+  bool closeWindow = false;        // the second press on the box was a double click
   while (!menu->done && Find(hwnd) && Find(target)) {
     MSG m;
     if (!GetMessage(&m, nullptr, 0, 0)) {
@@ -264,7 +263,7 @@ void RunSystemMenu(Window* w) {
                  m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK;
     RECT menuRect = ScreenRect(mw);
     if (press && !PtInRect(&menuRect, m.pt)) {
-      closeWindow = PtInRect(&box, m.pt) && m.time - opened <= kDoubleClickMs;
+      closeWindow = byMouse && PtInRect(&box, m.pt) && LastPressTime() - opened <= kDoubleClickMs;
       menu->done = true;
       break;
     }

@@ -23,7 +23,6 @@ namespace w16 {
 namespace user {
 namespace {
 
-constexpr DWORD kDoubleClickMs = 500;  // the platform's default double-click time
 constexpr int kDoubleClickSlop = 4;    // pixels the second press may be away
 
 struct QueueState {
@@ -284,6 +283,8 @@ void PostInput(const InputEvent& event) {
 }
 
 bool ShiftDown() { return State().shift; }
+
+DWORD LastPressTime() { return State().lastPressTime; }
 
 bool QueueHasInput() { return !State().posted.empty() || !State().input.empty(); }
 

@@ -159,6 +159,47 @@ TEST_F(DialogTest, TheSystemMenuStaysOpenAfterAClickOnItsBox) {
   }
 }
 
+// A second press on the box closes the menu, and the window too when it
+// comes within the double-click time of the first (the press times are the
+// display's, so the test gives them). RunnerProc answers SC_CLOSE with
+// EndDialog, which leaves a modeless dialog in place.
+TEST_F(DialogTest, ASecondPressOnTheBoxClosesTheMenuOrTheWindow) {
+  struct Case {
+    DWORD secondPressAfter;  // ms after the first press
+    bool windowClosed;
+  } cases[] = {{1000, false}, {200, true}};
+  for (const Case& c : cases) {
+    gSysCommands.clear();
+    HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, RunnerProc);
+    ASSERT_NE(nullptr, dlg);
+    ShowWindow(dlg, SW_SHOW);
+    w16::WindowView view;
+    ASSERT_TRUE(w16::DescribeWindow(dlg, &view));
+    w16::InputEvent e;
+    e.button = 1;
+    e.x = (view.systemBox.left + view.systemBox.right) / 2;
+    e.y = (view.systemBox.top + view.systemBox.bottom) / 2;
+    DWORD start = 100000;
+    for (DWORD at : {start, start + c.secondPressAfter}) {
+      e.kind = w16::InputEvent::ButtonDown;
+      e.time = at;
+      w16::user::PostInput(e);
+      e.kind = w16::InputEvent::ButtonUp;
+      e.time = at + 10;
+      w16::user::PostInput(e);
+    }
+    // Had the menu stayed open, its loop would wait for input that no one
+    // gives, and the run would stop here.
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dlg, &m)) DispatchMessage(&m);
+    std::vector<WPARAM> closes;
+    if (c.windowClosed) closes.push_back(SC_CLOSE);
+    EXPECT_EQ(closes, gSysCommands) << "second press after " << c.secondPressAfter << " ms";
+    DestroyWindow(dlg);
+  }
+}
+
 // The menu is as wide as its item: the highlight runs past the last letter
 // of "Alt+F4" on the right as it does past "Close" on the left.
 TEST_F(DialogTest, TheSystemMenuShowsItsWholeItem) {
