@@ -381,6 +381,9 @@ class Run:
                     self.counts[k] = int(n)
             os.remove(counts)
         self.state = State(self.fx, self.machine)
+        log = self.state.log_lines()
+        self.in_merge = (any(l.startswith("Wrote GID") for l in log)
+                         and not any(l.startswith("New version:") for l in log))
         self.classify(status, transcript, err)
         return self
 
@@ -401,6 +404,8 @@ class Run:
         fatal_log = [l for l in log if l.startswith("Fatal error #")]
         fatal_box = re.search(r"An error \(#(\d+)\) has occurred", shown)
         self.detail = "exit %s; %s" % (status, err.strip()[-400:])
+        if "Sanitizer" in err or "runtime error:" in err:
+            self.broken.append("a sanitizer reported: " + err.strip()[-300:])
         if status is None:
             self.outcome = "hung"
             self.broken.append("did not end within %d s" % RUN_SECONDS)
@@ -524,6 +529,8 @@ class Run:
         if self.free is not None:
             self.limit_drive(20 << 20, ballast=False)   # the user made room
         status, transcript, err, _ = self.setup(self.machine, {}, False, False)
+        if "Sanitizer" in err or "runtime error:" in err:
+            self.broken.append("a sanitizer reported in the rerun: " + err.strip()[-300:])
         if status != 0 or "dialog 213" not in " ".join(transcript):
             self.broken.append("the rerun did not complete the update (exit %s): %s"
                                % (status, err.strip()[-300:]))
@@ -637,6 +644,10 @@ def table(results, fx, elapsed):
                                             if r.outcome.startswith(("fatal ", "user stop"))})
     if other:
         print("other outcomes: " + ", ".join(other))
+    merge_kills = [r for _, r in results if r.outcome == "killed" and r.in_merge]
+    if any(r.kill for _, r in results):
+        print("kills inside the merge (records written, the version not yet stamped): %d"
+              % len(merge_kills))
     no_log = [r.name for _, r in results if r.no_log]
     if no_log:
         print("fatal errors shown with no log on the disk (its writes failing too): %d (%s)"
