@@ -290,6 +290,7 @@ class Run:
         self.keep = keep
         self.broken = []
         self.asides = False   # left an old copy set aside under decoldNN
+        self.documented = []  # what a run reported done left by design (see check)
         self.no_log = False   # a fatal error that the box showed, with no log on the disk
         self.outcome = "?"
         self.detail = ""
@@ -449,6 +450,17 @@ class Run:
 
     def check(self):
         before, after, now = self.fx.before, self.fx.after, self.state
+        if self.outcome == "success":
+            # A run that reports the update done must have done all of it,
+            # but for two things it leaves by design: an installed system
+            # library kept when a stamp could not be read ("Retaining
+            # existing"), and a MERGE.DB whose delete failed, whole.
+            allowed = [(self.fx.client_key(r"IDB\MERGE.DB"),
+                        self.fx.package_hashes[self.fx.client_key(r"IDB\MERGE.DB")])]
+            if "Retaining existing" in self.state.log_lines():
+                key = "DRIVE_C/WINDOWS/SYSTEM/OLE2.DLL"
+                allowed.append((key, before.files[key]))
+            self.same_as_clean(now, "reported done, but", allowed)
         if not now.db_opens:
             self.broken.append("MAIN.IDX does not open: " + now.db_text.strip()[-300:])
         else:
@@ -535,17 +547,24 @@ class Run:
             self.broken.append("the rerun did not complete the update (exit %s): %s"
                                % (status, err.strip()[-300:]))
             return
-        now = State(self.fx, self.machine)
+        self.same_as_clean(State(self.fx, self.machine), "after the rerun")
+
+    def same_as_clean(self, now, when, allowed=()):
+        """NOW holds what a run that never failed leaves (logs and work files
+        aside); ALLOWED: (key, content) pairs that may stand instead."""
         after = self.fx.after
         if now.records != after.records:
-            self.broken.append("after the rerun MAIN.IDX differs from a clean run's")
+            self.broken.append("%s MAIN.IDX differs from a clean run's" % when)
         skip = ("/UPDATE.LOG", "/MAIN.IDX", "/BALLAST.BIN")
         aside = self.set_aside(now)
         for key in sorted(set(now.files) | set(after.files)):
             if key.endswith(skip) or scratch(key) or key in aside:
                 continue
             if now.files.get(key) != after.files.get(key):
-                self.broken.append("after the rerun %s differs from a clean run's" % key)
+                if (key, now.files.get(key)) in allowed:
+                    self.documented.append(key)
+                    continue
+                self.broken.append("%s %s differs from a clean run's" % (when, key))
 
     def discard(self):
         if not self.keep:
@@ -652,6 +671,10 @@ def table(results, fx, elapsed):
     if no_log:
         print("fatal errors shown with no log on the disk (its writes failing too): %d (%s)"
               % (len(no_log), ", ".join(no_log[:12]) + (" ..." if len(no_log) > 12 else "")))
+    kept = [r.name for _, r in results if r.documented]
+    if kept:
+        print("reported done, leaving by design an old system library (a stamp not read) "
+              "or a whole MERGE.DB (its delete failed): %d (%s)" % (len(kept), ", ".join(kept[:12])))
     asides = [r.name for _, r in results if r.asides]
     if asides:
         print("runs that left an old copy set aside under decoldNN: %d (%s)"
