@@ -2,6 +2,7 @@
 // over WIN.INI on a temporary machine: reads and writes as tables of the
 // platform's results, damaged files, a full disk, and a truncation sweep.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,10 @@ const char kWinIni[] =
     "[Extensions]\n"  // a line that ends in LF alone
     "txt=notepad.exe ^.txt\n"
     "[vora]\n"
-    "Later=only in the second section of that name\n";
+    "Later=only in the second section of that name\n"
+    "[ Unclosed \n"
+    "key=from a header without ]\n"
+    "[CrOnly]\rfirst=1\rsecond=2\r";
 
 class Profile : public ::testing::Test {
  protected:
@@ -70,7 +74,11 @@ TEST_F(Profile, ReadsAsThePlatformDoes) {
       {"VORA", "spaced key", "", 144, "spaced value"},    // blanks around key and value
       {"VORA", "Empty", "default", 144, ""},              // an empty value is a value
       {"VORA", "Later", "default", 144, "default"},       // only the first section counts
-      {"VORA", "Missing", "default  \t", 144, "default"}, // the default's trailing blanks go
+      {"VORA", "Missing", "default  ", 144, "default"},   // the default's trailing spaces go
+      {"VORA", "Missing", "default \t", 144, "default \t"}, // but not a tab, nor what is before it
+      {" VORA\t", "AppPath", "none", 144, "C:\\ZUB25"},   // blanks around the caller's section
+      {"Unclosed", "key", "none", 144, "from a header without ]"},
+      {"CrOnly", "second", "none", 144, "2"},              // CR alone ends a line
       {"VORA", "Missing", "  lead", 144, "  lead"},
       {"VORA", "Missing", nullptr, 144, ""},
       {"NoSuchSection", "AppPath", "dflt", 144, "dflt"},
@@ -149,10 +157,14 @@ TEST_F(Profile, WritesKeepEveryOtherLine) {
       {"Last", "y", "2",
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
        "\r\n\r\n[Last]\r\nx=1\r\ny=2\r\n"},
-      // A new section at the end of the file.
+      // A new section right after the last line.
       {"New", "k", "v",
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
-       "\r\n\r\n[Last]\r\nx=1\r\n\r\n[New]\r\nk=v\r\n"},
+       "\r\n\r\n[Last]\r\nx=1\r\n[New]\r\nk=v\r\n"},
+      // The caller's blanks around a section name are not part of it.
+      {" Last ", "x", "2",
+       "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
+       "\r\n\r\n[Last]\r\nx=2\r\n"},
       // A null value deletes the key, a null key the section.
       {"VORA", "Other", nullptr,
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\n\r\n\r\n"
@@ -220,16 +232,18 @@ TEST_F(Profile, WritesThatWouldChangeTheFilesStructureAreRefused) {
 TEST_F(Profile, ADamagedFileIsReadAndNeverMadeWorse) {
   std::string junk;
   for (int c = 0; c < 256; ++c)
-    if (c != '\n') junk += static_cast<char>(c);  // a CR inside a line stays part of it
+    if (c != '\n') junk += static_cast<char>(c);  // its CR ends a line; written back as CR LF
   std::string longLine(100000, 'L');
   std::string damaged = junk + "\r\n" + longLine + "\r\nno equals sign here\r\n[VORA]\r\n" + junk +
                         "\r\nAppPath=C:\\ZUB25\r\n[unclosed\r\n=no key\r\nLast=" + longLine;  // no final newline
   SetIni(damaged);
   EXPECT_EQ(Get("VORA", "AppPath", ""), "C:\\ZUB25");
-  EXPECT_EQ(Get("VORA", "Last", "", 10), std::string(9, 'L'));
+  EXPECT_EQ(Get("unclosed", "Last", "", 10), std::string(9, 'L'));
   ASSERT_TRUE(WriteProfileString("VORA", "AppPath", "D:\\NEW"));
   std::string expected = damaged;
   expected.replace(expected.find("AppPath=C:\\ZUB25"), 16, "AppPath=D:\\NEW");
+  for (size_t at = expected.find('\r'); at != std::string::npos; at = expected.find('\r', at + 2))
+    if (expected.compare(at, 2, "\r\n") != 0) expected.insert(at + 1, "\n");
   // Every line kept as it was; only the line end of the last line is added.
   EXPECT_EQ(Ini(), expected + "\r\n");
   EXPECT_EQ(Get("VORA", "AppPath", ""), "D:\\NEW");
@@ -305,6 +319,20 @@ TEST_F(Profile, EveryWriteStepThatFailsLeavesAReadableWinIni) {
   }
 }
 
+TEST_F(Profile, OnlyARegularFileOfASaneSizeIsRead) {
+  const std::string tooLarge = "[VORA]\r\nAppPath=C:\\ZUB25\r\n" + std::string(1024 * 1024, ';');
+  SetIni(tooLarge);
+  EXPECT_EQ(Get("VORA", "AppPath", "none"), "none");
+  EXPECT_FALSE(WriteProfileString("VORA", "AppPath", "C:\\NEW"));
+  EXPECT_EQ(Ini(), tooLarge);
+  // A pipe in WIN.INI's place is no file to wait on.
+  std::filesystem::remove(iniPath);
+  ASSERT_EQ(mkfifo(iniPath.c_str(), 0644), 0);
+  EXPECT_EQ(Get("VORA", "AppPath", "none"), "none");
+  EXPECT_FALSE(WriteProfileString("VORA", "AppPath", "C:\\NEW"));
+  EXPECT_TRUE(std::filesystem::is_fifo(iniPath));
+}
+
 TEST_F(Profile, TruncationSweep) {
   const std::string full = kWinIni;
   for (size_t length = 0; length <= full.size(); ++length) {
@@ -320,6 +348,7 @@ TEST_F(Profile, TruncationSweep) {
     for (size_t i = 0; i < cut.size(); ++i) {
       if (cut[i] == '\n' && (i == 0 || cut[i - 1] != '\r')) normalised += '\r';
       normalised += cut[i];
+      if (cut[i] == '\r' && (i + 1 == cut.size() || cut[i + 1] != '\n')) normalised += '\n';
     }
     EXPECT_EQ(after.compare(0, normalised.size(), normalised), 0) << "length " << length;
     EXPECT_EQ(Get("VORA", "AppPath", "none"), path) << "length " << length;
