@@ -32,25 +32,17 @@ typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
 class PrivateMachine {
  public:
   bool Open(std::string* error) {
-    std::string pattern = (fs::temp_directory_path() / "mkpkg-verify-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      *error = "cannot make a temporary folder";
-      return false;
-    }
-    folder_ = pattern;
-    fs::create_directories(folder_ + "/drive_c/WINDOWS/SYSTEM");
+    w16::MachineSpec spec;
+    spec.drives = {w16::MachineDriveSpec()};  // C: alone
+    spec.seesHostProcesses = false;
+    if (!w16::MakeTemporaryMachine("mkpkg-verify", spec, &folder_, error)) return false;
     fs::create_directories(folder_ + "/drive_c/OUT");
-    std::ofstream(folder_ + "/drive_c/WINDOWS/WIN.INI");
-    std::ofstream(folder_ + "/machine.ini")
-        << "[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\n";
-    return w16::OpenMachine(folder_, error);
+    return true;
   }
   ~PrivateMachine() {
     if (folder_.empty()) return;
     w16::ResetLayer();
-    w16::CloseMachine();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    w16::RemoveMachine(folder_);
   }
   std::string Host(const std::string& name) const { return folder_ + "/drive_c/" + name; }
 

@@ -5,9 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "tool.h"
 #include "w16/layer.h"
@@ -118,41 +116,20 @@ int InitCommand(const Args& args) {
   if (fs::exists(fs::path(dir) / "machine.ini", ec))
     return Fail(dir + " holds a machine already; remove its machine.ini first");
 
-  std::ostringstream ini;
-  ini << "; A machine for the w16 layer: one PC, its drives, its Windows and its screen.\n"
-      << "[drives]\n";
-  for (const auto& entry : drives)
-    ini << entry.first << "=" << entry.second.kind
-        << (entry.second.folder.empty() ? "" : "," + entry.second.folder) << "\n";
-  for (const auto& entry : free) ini << "[drive " << entry.first << "]\nfree=" << entry.second << "\n";
-  ini << "[windows]\ndir=C:\\WINDOWS\n"
-      << "[environment]\nPATH=C:\\WINDOWS\n"
-      << "[display]\ndepth=" << depth << "\nsize=" << size << "\n";
-
-  fs::create_directories(dir, ec);
-  if (ec) return Fail("cannot make " + dir + ": " + ec.message());
+  w16::MachineSpec spec;
+  spec.drives.clear();
   for (const auto& entry : drives) {
-    fs::path folder = entry.second.folder.empty()
-                          ? fs::path(dir) / (std::string("drive_") + static_cast<char>(std::tolower(entry.first)))
-                          : fs::path(entry.second.folder).is_absolute() ? fs::path(entry.second.folder)
-                                                                        : fs::path(dir) / entry.second.folder;
-    fs::create_directories(folder, ec);
-    if (ec) return Fail("cannot make " + folder.string() + ": " + ec.message());
+    w16::MachineDriveSpec drive;
+    drive.letter = entry.first;
+    drive.kind = entry.second.kind;
+    drive.folder = entry.second.folder;
+    if (free.count(entry.first)) drive.free = free[entry.first];
+    spec.drives.push_back(drive);
   }
-  fs::path windows = fs::path(dir) / "drive_c" / "WINDOWS";
-  if (drives['C'].folder.size()) {
-    fs::path folder = fs::path(drives['C'].folder);
-    windows = (folder.is_absolute() ? folder : fs::path(dir) / folder) / "WINDOWS";
-  }
-  fs::create_directories(windows / "SYSTEM", ec);
-  if (ec) return Fail("cannot make " + (windows / "SYSTEM").string() + ": " + ec.message());
-  if (!fs::exists(windows / "WIN.INI")) std::ofstream(windows / "WIN.INI");
-  std::ofstream out(fs::path(dir) / "machine.ini");
-  out << ini.str();
-  out.close();
-  if (!out) return Fail("cannot write " + (fs::path(dir) / "machine.ini").string());
+  spec.depth = std::stoi(depth);
+  spec.size = size;
   std::string error;
-  if (!w16::OpenMachine(dir, &error)) return Fail(error);
+  if (!w16::MakeMachine(dir, spec, &error)) return Fail(error);
   std::printf("made the machine %s (W16_MACHINE=%s)\n", dir.c_str(), w16::MachineFolder().c_str());
   return 0;
 }

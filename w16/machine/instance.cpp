@@ -4,7 +4,10 @@
 // program: the kernel lets go of it when the process ends, also when it
 // crashes, so a stale lock never blocks the next run. Running modules are
 // the [modules] loaded= list plus the programs that other processes run from
-// inside the machine's drives (/proc/PID/exe, named by their DOS file name).
+// inside the machine's drives (/proc/PID/exe, named by their DOS file name)
+// unless [modules] running=no: a machine whose drive maps the host's root
+// would otherwise count every host program of a module's name (an unzip
+// that runs elsewhere), which a test machine must not see by chance.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -117,6 +120,8 @@ bool MachineModuleLoaded(const std::string& moduleName) {
       return true;
     start = end + 1;
   }
+  std::string running = UpperAscii(MachineSetting("modules", "running", "yes"));
+  if (running == "NO" || running == "OFF" || running == "FALSE" || running == "0") return false;
   return RunningFromDrive(moduleName);
 }
 

@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "files_fixture.h"
 
@@ -65,6 +67,46 @@ TEST_F(MachineIniTest, TruncatedMachineIniNeverCrashes) {
     bool opened = w16::OpenMachine(folder, &error);
     EXPECT_TRUE(opened || !error.empty()) << "cut at " << cut;
   }
+}
+
+TEST_F(MachineIniTest, OnlyARegularFileOfASaneSizeIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // makes FOLDER/machine.ini
+    const char* what;
+  } cases[] = {
+      {"endless device", [](const std::string& ini) { fs::create_symlink("/dev/zero", ini); },
+       "not a regular file"},
+      {"pipe", [](const std::string& ini) { ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"folder", [](const std::string& ini) { fs::create_directories(ini); }, "not a regular file"},
+      {"too large",
+       [](const std::string& ini) {
+         std::ofstream(ini) << "[drives]\nC=fixed\n" << std::string(4 * 1024 * 1024, ';') << "\n";
+       },
+       "larger than"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string folder = machine_->folder() + "/special" + std::to_string(i);
+    fs::create_directories(folder);
+    cases[i].make(folder + "/machine.ini");
+    std::string error;
+    EXPECT_FALSE(w16::OpenMachine(folder, &error)) << cases[i].name;
+    EXPECT_NE(error.find(folder + "/machine.ini: " + cases[i].what), std::string::npos)
+        << cases[i].name << ": " << error;
+  }
+}
+
+TEST_F(MachineIniTest, ManySectionsAreReadInOnePass) {
+  std::string text = "[drives]\nC=fixed\n";
+  for (int i = 0; i < 100000; ++i) text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  text += "[S99999]\nlater=yes\n";  // a repeated section adds to the first
+  std::string folder = WriteIni(machine_->folder() + "/many", text);
+  std::string error;
+  ASSERT_TRUE(w16::OpenMachine(folder, &error)) << error;
+  EXPECT_EQ(w16::MachineSetting("s0", "k", ""), "0");
+  EXPECT_EQ(w16::MachineSetting("s99999", "k", ""), "99999");
+  EXPECT_EQ(w16::MachineSetting("s99999", "later", ""), "yes");
 }
 
 TEST_F(MachineIniTest, SettingsCommentsAndPathSemicolons) {
@@ -164,7 +206,7 @@ TEST_F(FilesTest, InstanceLockIsReleasedByTheReset) {
 }
 
 TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
-  Open("[modules]\nloaded=VORA.EXE, helper\n");
+  Open("[modules]\nloaded=VORA.EXE, helper\nrunning=yes\n");
   struct Case {
     const char* name;
     bool loaded;
