@@ -206,7 +206,7 @@ TEST_F(FilesTest, InstanceLockIsReleasedByTheReset) {
 }
 
 TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
-  Open("[modules]\nloaded=VORA.EXE, helper\nrunning=yes\n");
+  Open("[modules]\nloaded=VORA.EXE, helper\n");
   struct Case {
     const char* name;
     bool loaded;
@@ -218,10 +218,14 @@ TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(w16::MachineModuleLoaded(cases[i].name), cases[i].loaded) << "row " << i;
 
-  // A program running from inside a drive counts by its DOS file name.
-  std::string program = Host("drive_c/TOOLS/ZUBPROBE.EXE");
-  fs::create_directories(fs::path(program).parent_path());
+  // A program running from inside a drive counts by its DOS file name; this
+  // one lies outside the machine's folder, on Z: (the host's root), as any
+  // host program does.
+  std::string folder = (fs::temp_directory_path() / "zubprobe-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  std::string program = folder + "/ZUBPROBE.EXE";
   fs::copy_file("/bin/sleep", program);
+  Open("[modules]\nrunning=yes\n");
   EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
   // The pipe closes on exec, so the end of it says the program runs.
   int started[2];
@@ -238,9 +242,14 @@ TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
   close(started[0]);
   EXPECT_TRUE(w16::MachineModuleLoaded("zubprobe.exe"));
   EXPECT_TRUE(w16::MachineModuleLoaded("ZUBPROBE"));
+  // A test machine does not see the host's programs unless it says so.
+  Open("");
+  EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+  Open("[modules]\nrunning=yes\n");
   EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
+  fs::remove_all(folder);
 }
 
 }  // namespace
