@@ -20,7 +20,7 @@ const char* Shown(LPCSTR path) { return path ? path : "(null)"; }
 
 unsigned MakeDirectory(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error == ERROR_FILE_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
@@ -34,7 +34,7 @@ unsigned MakeDirectory(LPCSTR path) {
 
 unsigned RemoveDirectory(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error == ERROR_FILE_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
@@ -53,9 +53,9 @@ unsigned RemoveDirectory(LPCSTR path) {
 
 unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   ResolvedPath from, to;
-  unsigned error = ResolveDosPath(oldPath, LastPart::Name, &from);
+  unsigned error = ResolveDosPath(oldPath, LastPart::Change, &from);
   if (error != 0) return error;
-  error = ResolveDosPath(newPath, LastPart::Name, &to);
+  error = ResolveDosPath(newPath, LastPart::Change, &to);
   if (error == ERROR_FILE_NOT_FOUND) error = ERROR_ACCESS_DENIED;  // a name DOS does not allow
   if (error != 0) return error;
   if (from.drive != to.drive) return ERROR_NOT_SAME_DEVICE;
@@ -78,7 +78,7 @@ unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
 
 unsigned DeleteFile(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (!resolved.exists) return ERROR_FILE_NOT_FOUND;

@@ -129,7 +129,7 @@ unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
   if (access != kAccessRead && access != kAccessWrite && access != kAccessReadWrite)
     return ERROR_ACCESS_DENIED;
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(dosPath, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(dosPath, access == kAccessRead ? LastPart::Name : LastPart::Change, &resolved);
   if (error != 0) return error;
   if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
   if (resolved.isDir) return ERROR_ACCESS_DENIED;
@@ -149,7 +149,7 @@ unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
 
 unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(dosPath, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(dosPath, LastPart::Change, &resolved);
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (resolved.isDir) return ERROR_ACCESS_DENIED;
