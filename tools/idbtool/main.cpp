@@ -159,7 +159,22 @@ std::string GidText(uint32_t gid) {
   return text;
 }
 
+// True when another program of the machine has FILE open for writing: the
+// layer then refuses every other writer (a sharing violation).
+bool WrittenElsewhere(const std::string& dosPath) {
+  OFSTRUCT of;
+  HFILE probe = OpenFile(dosPath.c_str(), &of, OF_WRITE);
+  if (probe != HFILE_ERROR) _lclose(probe);
+  return probe == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+}
+
+int InUse(const Session& session) {
+  return Fail(session.dosPath() +
+              ": in use: another program has it open for writing; try again when it has finished");
+}
+
 int OpenFailure(const Session& session, WORD status) {
+  if (WrittenElsewhere(session.dosPath())) return InUse(session);
   return Fail(session.dosPath() + ": does not open (IdbOpen " + std::to_string(status) +
               "); see idbtool check");
 }
@@ -191,7 +206,9 @@ int Put(const Session& session, uint32_t gid, uint8_t kind, const std::string& d
 
 // make: the file header and then every record through the program's writer,
 // into IDBTOOL.TMP beside FILE, which then takes FILE's place at once; a
-// failure on the way leaves FILE as it was.
+// failure on the way leaves FILE as it was. An existing FILE is held open
+// for writing while it is replaced, so that a program writing it meanwhile
+// makes `make` refuse rather than lose that program's writes.
 int Make(const Session& session, uint32_t type, const std::vector<idbtool::RecordSpec>& records) {
   const std::string temporary = session.Sibling("IDBTOOL.TMP");
   std::string temporaryHost;
@@ -219,9 +236,18 @@ int Make(const Session& session, uint32_t type, const std::vector<idbtool::Recor
   }
   IdbClose(handle);
   std::error_code ec;
-  if (ok) fs::rename(temporaryHost, session.hostPath(), ec);
-  if (!ok || ec) {
+  HFILE held = HFILE_ERROR;
+  bool inUse = false;
+  if (ok && fs::exists(session.hostPath(), ec)) {
+    OFSTRUCT of;
+    held = OpenFile(session.dosPath().c_str(), &of, OF_WRITE);
+    inUse = held == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+  }
+  if (ok && !inUse) fs::rename(temporaryHost, session.hostPath(), ec);
+  if (held != HFILE_ERROR) _lclose(held);
+  if (!ok || inUse || ec) {
     fs::remove(temporaryHost, ec);
+    if (inUse) return InUse(session);
     return Fail(session.dosPath() + ": " + (ok ? "cannot replace the file" : failure));
   }
   char typeText[16];

@@ -123,12 +123,14 @@ unsigned CheckChange(ResolvedPath* out) {
   if (out->isRoot) return 0;
   struct stat st;
   if (!InsideDrive(*out->drive, out->parentHost))
-    return Host().stat(out->parentHost.c_str(), &st) == 0 ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    return Host().stat(out->parentHost.c_str(), &st) == 0 ? ERROR_ACCESS_DENIED
+                                                          : ERROR_PATH_NOT_FOUND;
   if (Host().lstat(out->host.c_str(), &st) != 0) {
     out->exists = out->isDir = false;
     return 0;
   }
-  if (S_ISLNK(st.st_mode) && (!InsideDrive(*out->drive, out->host) || Host().stat(out->host.c_str(), &st) != 0))
+  if (S_ISLNK(st.st_mode) &&
+      (!InsideDrive(*out->drive, out->host) || Host().stat(out->host.c_str(), &st) != 0))
     return ERROR_ACCESS_DENIED;
   out->exists = true;
   out->isDir = S_ISDIR(st.st_mode);

@@ -54,7 +54,7 @@ const IniSection* IniFile::Find(const std::string& name) const {
 bool ParseIni(const std::string& text, const std::string& fileName, IniFile* out,
               std::string* error) {
   out->sections.clear();
-  IniSection* current = nullptr;         // the section the next key goes into
+  IniSection* current = nullptr;              // the section the next key goes into
   std::map<std::string, size_t> indexByName;  // upper-case name -> index in sections
   size_t start = 0;
   int lineNumber = 0;

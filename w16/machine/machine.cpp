@@ -6,6 +6,8 @@
 // as loaded, the DOS search path and the screen. Everything here is read
 // once, at OpenMachine; MachineSetting gives raw values to the other areas
 // (the display reads [display] through it).
+#include "machine/machine.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,6 @@
 
 #include "base/hostio.h"
 #include "machine/ini.h"
-#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace fs = std::filesystem;
@@ -213,8 +214,9 @@ bool ReadMachineIni(const std::string& iniPath, const std::string& folder, std::
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!regular || st.st_size > kMostIniBytes) {
     ::close(fd);
-    return fail(regular ? "larger than " + std::to_string(kMostIniBytes) + " bytes; not a machine.ini"
-                        : "not a regular file");
+    return fail(regular
+                    ? "larger than " + std::to_string(kMostIniBytes) + " bytes; not a machine.ini"
+                    : "not a regular file");
   }
   text->assign(static_cast<size_t>(st.st_size), '\0');
   size_t done = 0;

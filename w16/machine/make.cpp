@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/ini.h"
 #include "w16/layer.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +22,8 @@ namespace {
 // relative to the machine's folder, or absolute.
 fs::path DriveFolder(const std::string& machine, const MachineDriveSpec& drive) {
   if (drive.folder.empty())
-    return fs::path(machine) / (std::string("drive_") + static_cast<char>(std::tolower(drive.letter)));
+    return fs::path(machine) /
+           (std::string("drive_") + static_cast<char>(std::tolower(drive.letter)));
   fs::path folder(drive.folder);
   return folder.is_absolute() ? folder : fs::path(machine) / folder;
 }
@@ -33,7 +33,8 @@ std::string MachineIniText(const MachineSpec& spec) {
   ini << "; A machine for the w16 layer: one PC, its drives, its Windows and its screen.\n"
       << "[drives]\n";
   for (const MachineDriveSpec& drive : spec.drives)
-    ini << drive.letter << "=" << drive.kind << (drive.folder.empty() ? "" : "," + drive.folder) << "\n";
+    ini << drive.letter << "=" << drive.kind << (drive.folder.empty() ? "" : "," + drive.folder)
+        << "\n";
   for (const MachineDriveSpec& drive : spec.drives) {
     if (drive.free.empty() && drive.cluster.empty()) continue;
     ini << "[drive " << drive.letter << "]\n";
@@ -61,7 +62,8 @@ bool MakeMachine(const std::string& folder, const MachineSpec& spec, std::string
   fs::create_directories(folder, ec);
   if (ec) return Fail(error, "cannot make " + folder + ": " + ec.message());
   const MachineDriveSpec* windowsDrive = nullptr;
-  char windowsLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec.windowsDir[0])));
+  char windowsLetter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(spec.windowsDir[0])));
   for (const MachineDriveSpec& drive : spec.drives) {
     if (drive.letter == windowsLetter) windowsDrive = &drive;
     fs::path root = DriveFolder(folder, drive);
@@ -70,13 +72,15 @@ bool MakeMachine(const std::string& folder, const MachineSpec& spec, std::string
   }
   if (spec.makeWindows) {
     if (windowsDrive == nullptr || spec.windowsDir.size() < 3)
-      return Fail(error, "the Windows directory " + spec.windowsDir + " lies on no drive of the machine");
+      return Fail(error,
+                  "the Windows directory " + spec.windowsDir + " lies on no drive of the machine");
     std::string rest = spec.windowsDir.substr(3);
     for (char& c : rest)
       if (c == '\\') c = '/';
     fs::path windows = DriveFolder(folder, *windowsDrive) / rest;
     fs::create_directories(windows / "SYSTEM", ec);
-    if (ec) return Fail(error, "cannot make " + (windows / "SYSTEM").string() + ": " + ec.message());
+    if (ec)
+      return Fail(error, "cannot make " + (windows / "SYSTEM").string() + ": " + ec.message());
     if (!fs::exists(windows / "WIN.INI", ec)) {
       std::ofstream winIni(windows / "WIN.INI");
       if (!winIni) return Fail(error, "cannot write " + (windows / "WIN.INI").string());
@@ -105,14 +109,16 @@ bool MakeTemporaryMachine(const std::string& prefix, const MachineSpec& spec, st
 
 void RemoveMachine(const std::string& folder) {
   std::error_code ec;
-  if (MachineIsOpen() && MachineFolder() == fs::weakly_canonical(folder, ec).string()) CloseMachine();
+  if (MachineIsOpen() && MachineFolder() == fs::weakly_canonical(folder, ec).string())
+    CloseMachine();
   // A test may have taken the write permission of what it made; the folder
   // goes all the same.
   std::error_code ignored;
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored))
-    if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto it = fs::recursive_directory_iterator(folder, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored))
+    if (!it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(folder, ignored);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "temp_machine.h"
+#include "w16/windows.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,28 @@ TEST_F(IdbtoolTest, PutRewritesInPlaceOrSupersedes) {
             std::string::npos)
       << dump.out;
   EXPECT_NE(dump.out.find("text \"longer data\""), std::string::npos) << dump.out;
+}
+
+TEST_F(IdbtoolTest, ADatabaseThatAnotherProgramWritesIsNotWritten) {
+  Spit(Path("desc.txt"), "7 t text \"abc\"\n");
+  ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
+  const std::string before = Slurp(Path("DB"));
+  zubtest::TempMachine machine;  // this process writes the database, as a merge would
+  HFILE writer = _lopen(("Z:" + Path("DB")).c_str(), WRITE);
+  ASSERT_NE(writer, HFILE_ERROR);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", Path("DB"), "7", "--text", "xyz"},
+        std::vector<std::string>{"put", Path("DB"), "9", "--text", "new"},
+        std::vector<std::string>{"make", Path("DB"), Path("desc.txt")}}) {
+    Result refused = Run(args);
+    EXPECT_NE(refused.status, 0) << args[0] << " " << args[2];
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_EQ(Slurp(Path("DB")), before) << args[0] << " " << args[2];
+  }
+  EXPECT_EQ(Run({"get", Path("DB"), "7"}).out, "abc");  // reading is not writing
+  _lclose(writer);
+  EXPECT_EQ(Run({"put", Path("DB"), "7", "--text", "xyz"}).status, 0);
 }
 
 TEST_F(IdbtoolTest, DumpAndCheckShowTheResync) {

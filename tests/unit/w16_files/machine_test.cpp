@@ -1,10 +1,10 @@
 // machine_test.cpp - machine.ini, the drive table, drive types, the Windows
 // directory, the previous-instance lock and the loaded-module list.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +99,8 @@ TEST_F(MachineIniTest, OnlyARegularFileOfASaneSizeIsRead) {
 
 TEST_F(MachineIniTest, ManySectionsAreReadInOnePass) {
   std::string text = "[drives]\nC=fixed\n";
-  for (int i = 0; i < 100000; ++i) text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 100000; ++i)
+    text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
   text += "[S99999]\nlater=yes\n";  // a repeated section adds to the first
   std::string folder = WriteIni(machine_->folder() + "/many", text);
   std::string error;

@@ -89,18 +89,24 @@ TEST_F(PathTest, ALinkSwappedInAfterALookupIsNotFollowedByAWrite) {
   } cases[] = {
       {"_lcreat of the file", [] { return _lcreat("C:\\ZUB25\\DATA.TXT", 0) != HFILE_ERROR; }},
       {"_lopen for writing", [] { return _lopen("C:\\ZUB25\\DATA.TXT", WRITE) != HFILE_ERROR; }},
-      {"_lopen for reading and writing", [] { return _lopen("C:\\ZUB25\\DATA.TXT", READ_WRITE) != HFILE_ERROR; }},
-      {"OpenFile OF_CREATE", [] {
+      {"_lopen for reading and writing",
+       [] { return _lopen("C:\\ZUB25\\DATA.TXT", READ_WRITE) != HFILE_ERROR; }},
+      {"OpenFile OF_CREATE",
+       [] {
          OFSTRUCT of;
          return OpenFile("C:\\ZUB25\\DATA.TXT", &of, OF_CREATE) != HFILE_ERROR;
        }},
       {"_dos_setfileattr", [] { return _dos_setfileattr("C:\\ZUB25\\DATA.TXT", _A_RDONLY) == 0; }},
-      {"_lcreat in the directory", [] { return _lcreat("C:\\ZUB25\\SUB\\NEW.TXT", 0) != HFILE_ERROR; }},
-      {"_lcreat over a file in it", [] { return _lcreat("C:\\ZUB25\\SUB\\KEEP.TXT", 0) != HFILE_ERROR; }},
+      {"_lcreat in the directory",
+       [] { return _lcreat("C:\\ZUB25\\SUB\\NEW.TXT", 0) != HFILE_ERROR; }},
+      {"_lcreat over a file in it",
+       [] { return _lcreat("C:\\ZUB25\\SUB\\KEEP.TXT", 0) != HFILE_ERROR; }},
       {"_dos_mkdir in it", [] { return _dos_mkdir("C:\\ZUB25\\SUB\\NEWDIR") == 0; }},
       {"_dos_unlink in it", [] { return _dos_unlink("C:\\ZUB25\\SUB\\KEEP.TXT") == 0; }},
-      {"_dos_rename into it", [] { return _dos_rename("C:\\ZUB25\\VORA.EXE", "C:\\ZUB25\\SUB\\VORA.EXE") == 0; }},
-      {"_dos_rename out of it", [] { return _dos_rename("C:\\ZUB25\\SUB\\KEEP.TXT", "C:\\ZUB25\\K.TXT") == 0; }},
+      {"_dos_rename into it",
+       [] { return _dos_rename("C:\\ZUB25\\VORA.EXE", "C:\\ZUB25\\SUB\\VORA.EXE") == 0; }},
+      {"_dos_rename out of it",
+       [] { return _dos_rename("C:\\ZUB25\\SUB\\KEEP.TXT", "C:\\ZUB25\\K.TXT") == 0; }},
   };
   auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -124,13 +130,15 @@ TEST_F(PathTest, ALinkSwappedInAfterALookupIsNotFollowedByAWrite) {
 
     EXPECT_FALSE(cases[i].write()) << cases[i].what;
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(outside_ + "/target")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(outside_ + "/target"))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DATA.TXT", "KEEP.TXT"})) << cases[i].what;
     EXPECT_EQ(machine_->readFile(outside_ + "/target/DATA.TXT"), "outside") << cases[i].what;
     EXPECT_EQ(machine_->readFile(outside_ + "/target/KEEP.TXT"), "outside") << cases[i].what;
     EXPECT_EQ(fs::status(outside_ + "/target/DATA.TXT").permissions() & fs::perms::owner_write,
-              fs::perms::owner_write) << cases[i].what;
+              fs::perms::owner_write)
+        << cases[i].what;
     w16::ResetLayer();  // closes what a wrong success opened
     fs::remove(Host("drive_c/Zub25/DATA.TXT"));
     fs::remove(Host("drive_c/Zub25/SUB"));

@@ -66,25 +66,25 @@ TEST_F(Profile, ReadsAsThePlatformDoes) {
     int size;
     const char* expected;
   } rows[] = {
-      {"VORA", "AppPath", "none", 144, "C:\\ZUB25"},      // the first entry wins
-      {"vora", "apppath", "none", 144, "C:\\ZUB25"},      // without regard to case
-      {"VORA", "Quoted", "", 144, "  padded  "},          // one pair of quotes goes
+      {"VORA", "AppPath", "none", 144, "C:\\ZUB25"},  // the first entry wins
+      {"vora", "apppath", "none", 144, "C:\\ZUB25"},  // without regard to case
+      {"VORA", "Quoted", "", 144, "  padded  "},      // one pair of quotes goes
       {"VORA", "Single", "", 144, "x"},
-      {"VORA", "Half", "", 144, "\"open"},                // unmatched quote stays
-      {"VORA", "spaced key", "", 144, "spaced value"},    // blanks around key and value
-      {"VORA", "Empty", "default", 144, ""},              // an empty value is a value
-      {"VORA", "Later", "default", 144, "default"},       // only the first section counts
-      {"VORA", "Missing", "default  ", 144, "default"},   // the default's trailing spaces go
-      {"VORA", "Missing", "default \t", 144, "default \t"}, // but not a tab, nor what is before it
-      {" VORA\t", "AppPath", "none", 144, "C:\\ZUB25"},   // blanks around the caller's section
+      {"VORA", "Half", "", 144, "\"open"},                   // unmatched quote stays
+      {"VORA", "spaced key", "", 144, "spaced value"},       // blanks around key and value
+      {"VORA", "Empty", "default", 144, ""},                 // an empty value is a value
+      {"VORA", "Later", "default", 144, "default"},          // only the first section counts
+      {"VORA", "Missing", "default  ", 144, "default"},      // the default's trailing spaces go
+      {"VORA", "Missing", "default \t", 144, "default \t"},  // but not a tab, nor what is before it
+      {" VORA\t", "AppPath", "none", 144, "C:\\ZUB25"},      // blanks around the caller's section
       {"Unclosed", "key", "none", 144, "from a header without ]"},
-      {"CrOnly", "second", "none", 144, "2"},              // CR alone ends a line
+      {"CrOnly", "second", "none", 144, "2"},  // CR alone ends a line
       {"VORA", "Missing", "  lead", 144, "  lead"},
       {"VORA", "Missing", nullptr, 144, ""},
       {"NoSuchSection", "AppPath", "dflt", 144, "dflt"},
       {"windows", "run", "", 144, "clock.exe"},
       {"Extensions", "txt", "", 144, "notepad.exe ^.txt"},  // LF alone ends a line
-      {"VORA", "AppPath", "", 5, "C:\\Z"},                // cut to size - 1
+      {"VORA", "AppPath", "", 5, "C:\\Z"},                  // cut to size - 1
       {"VORA", "AppPath", "", 1, ""},
       {"VORA", "Missing", "long default", 5, "long"},
       {nullptr, "AppPath", "dflt", 144, "dflt"},

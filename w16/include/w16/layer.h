@@ -44,7 +44,7 @@ std::string MachineSetting(const std::string& section, const std::string& key,
 struct MachineDriveSpec {
   char letter = 'C';           // 'A'..'Z'
   std::string kind = "fixed";  // fixed, removable, remote or cdrom
-  std::string folder;          // host folder: empty for MACHINE/drive_x, else absolute or relative to MACHINE
+  std::string folder;          // host folder: empty for MACHINE/drive_x, else relative to MACHINE
   std::string free;            // [drive X] free= ("20M"); empty for the host's own free space
   std::string cluster;         // [drive X] cluster= in bytes; empty for the default
 };
@@ -53,11 +53,10 @@ struct MachineDriveSpec {
 // host's root, C:\WINDOWS with SYSTEM and an empty WIN.INI, a 24-bit screen
 // of 800x600, and programs running on the host seen as loaded modules.
 struct MachineSpec {
-  std::vector<MachineDriveSpec> drives = {{'A', "removable", "", "", ""},
-                                          {'C', "fixed", "", "", ""},
-                                          {'Z', "remote", "/", "", ""}};
+  std::vector<MachineDriveSpec> drives = {
+      {'A', "removable", "", "", ""}, {'C', "fixed", "", "", ""}, {'Z', "remote", "/", "", ""}};
   std::string windowsDir = "C:\\WINDOWS";  // [windows] dir=, also the DOS search path
-  bool makeWindows = true;   // make the Windows directory, its SYSTEM and an empty WIN.INI
+  bool makeWindows = true;        // make the Windows directory, its SYSTEM and an empty WIN.INI
   bool seesHostProcesses = true;  // [modules] running=: test machines say no
   int depth = 24;                 // [display] depth
   std::string size = "800x600";   // [display] size
