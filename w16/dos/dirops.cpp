@@ -26,9 +26,12 @@ unsigned MakeDirectory(LPCSTR path) {
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (resolved.exists) return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().mkdir(resolved.host.c_str(), 0777) != 0)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, 0, 0);
+  DriveChangeDone(*resolved.drive, resolved.host, 0, 0);
   return 0;
 }
 
@@ -45,9 +48,12 @@ unsigned RemoveDirectory(LPCSTR path) {
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
   struct stat st;
   if (Host().lstat(resolved.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().rmdir(resolved.host.c_str()) != 0) return ERROR_ACCESS_DENIED;  // not empty, or in use
   DirCacheInvalidate(resolved.parentHost);
   DirCacheInvalidate(resolved.host);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, 0, 0);
+  DriveChangeDone(*resolved.drive, resolved.host, 0, 0);
   return 0;
 }
 
@@ -68,11 +74,17 @@ unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   if (from.isDir && to.host.compare(0, from.host.size() + 1, from.host + "/") == 0)
     return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*from.drive, from.parentHost);
+  DriveChangeStarts(*from.drive, to.parentHost);
   if (Host().renameNoReplace(from.host.c_str(), to.host.c_str()) != 0)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
   DirCacheInvalidate(from.parentHost);
   DirCacheInvalidate(to.parentHost);
   if (from.isDir) DirCacheClear();  // every listing below it moved
+  // A directory's stamp moves with it; those of directories below it no
+  // longer name them, so the next query walks again.
+  for (const std::string& dir : {from.parentHost, to.parentHost, from.host, to.host})
+    DriveChangeDone(*from.drive, dir, 0, 0);
   return 0;
 }
 
@@ -88,9 +100,11 @@ unsigned DeleteFile(LPCSTR path) {
   // DOS does not delete a read-only file (the host would, from a writable folder).
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().unlink(resolved.host.c_str()) != 0) return DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
-  DriveSpaceStale(*resolved.drive);
+  DriveChangeDone(*resolved.drive, resolved.parentHost,
+                  S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, 0);
   return 0;
 }
 

@@ -6,13 +6,23 @@
 // minus what the files on it take now (each rounded up to whole clusters).
 // With free= the drive enforces it: a write that needs more clusters than
 // are free writes what fits in whole clusters and reports the short count,
-// as a full disk does. The count of used space is kept as the layer writes,
-// and counted again by walking the drive's folder when a write would not fit
-// and at every query, so that space freed on the host is seen.
+// as a full disk does.
+//
+// The used space is walked once (the files under the drive's folder on its
+// own file system, links not followed) and then kept up to date by every
+// change the layer makes, so a write costs no walk. Space freed on the host
+// behind the layer's back (a test or a person deleting files, then Retry)
+// is still seen: a query first compares the times of the drive's
+// directories with those of the last walk (one lstat a directory; a file
+// made, removed or renamed changes its directory's times) and walks again
+// when one changed, and a write that does not fit by the count always walks
+// again before it is cut short. A file cut in place on the host shows at
+// that write, or once a directory changed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "machine/machine.h"
 #include "w16/windows.h"
@@ -29,11 +39,20 @@ unsigned DriveFreeRecord(const MachineDrive& drive, struct diskfree_t* record);
 // DRIVE (COUNT itself on a drive without free=).
 size_t DriveWriteFits(const MachineDrive& drive, uint64_t size, uint64_t offset, size_t count);
 
-// A write through the layer made a file of OLDSIZE bytes NEWSIZE bytes long.
-void DriveSpaceGrew(const MachineDrive& drive, uint64_t oldSize, uint64_t newSize);
+// A change of the drive through the layer (a write, a cut, a create, a
+// delete, a directory made, removed or renamed) is bracketed by these two.
+// DIR is the host directory whose listing the change alters, or empty for a
+// change of a file's data alone. Starts drops the count when DIR changed on
+// the host since the count last saw it, so that no change of the host's is
+// taken for the layer's own; Done adds the change of a file from OLDSIZE to
+// NEWSIZE bytes (both 0 for a change that moves no file data) and stamps
+// DIR anew (or forgets it when it is no directory any more).
+void DriveChangeStarts(const MachineDrive& drive, const std::string& dir);
+void DriveChangeDone(const MachineDrive& drive, const std::string& dir, uint64_t oldSize,
+                     uint64_t newSize);
 
-// Space on DRIVE was freed (a delete or a truncation): count again when next needed.
-void DriveSpaceStale(const MachineDrive& drive);
+// Walks of a drive's folder since the reset (for tests of the count).
+uint64_t DriveSpaceWalks();
 
 // Forgets every count.
 void ResetDiskSpace();

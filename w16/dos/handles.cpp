@@ -221,20 +221,21 @@ unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
   // The file is cut only once its write lock is held: another process's
   // writer keeps its file whole.
   int flags = O_RDWR | O_CREAT | O_NONBLOCK | (resolved.exists ? 0 : O_NOFOLLOW);
+  std::string listing = resolved.exists ? std::string() : resolved.parentHost;
+  DriveChangeStarts(*resolved.drive, listing);
   int fd = CheckedOpen(resolved.host.c_str(), flags, mode);
   if (fd < 0) return DosErrorOf(errno);
   if (!resolved.exists) DirCacheInvalidate(resolved.parentHost);
   error = Register(fd, kAccessReadWrite, resolved, handle);
   if (error != 0) return error;
   struct stat now;
-  if (Host().fstat(fd, &now) == 0 && now.st_size > 0) {
-    if (Host().ftruncate(fd, 0) != 0) {
-      error = DosErrorOf(errno);
-      HandleClose(*handle);
-      return error;
-    }
-    DriveSpaceStale(*resolved.drive);
+  uint64_t cut = Host().fstat(fd, &now) == 0 ? static_cast<uint64_t>(now.st_size) : 0;
+  if (cut > 0 && Host().ftruncate(fd, 0) != 0) {
+    error = DosErrorOf(errno);
+    HandleClose(*handle);
+    return error;
   }
+  DriveChangeDone(*resolved.drive, listing, cut, 0);
   DropBuffers(Table()[*handle - kFirstHandle]);
   unsigned dosAttribute = _A_ARCH;
   if (attribute == 1) dosAttribute |= _A_RDONLY;
@@ -299,8 +300,7 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
     if (position > size && DriveWriteFits(*record->drive, size, size, position - size) < position - size)
       return ERROR_HANDLE_DISK_FULL;
     if (Host().ftruncate(record->fd, static_cast<off_t>(position)) != 0) return DosErrorOf(errno);
-    if (position < size) DriveSpaceStale(*record->drive);
-    else DriveSpaceGrew(*record->drive, size, position);
+    DriveChangeDone(*record->drive, "", size, position);
     return 0;
   }
   size_t fits = DriveWriteFits(*record->drive, size, position, count);
@@ -310,7 +310,7 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
   *done = static_cast<size_t>(n);
   record->position += n;
   uint64_t end = position + static_cast<uint64_t>(n);
-  if (end > size) DriveSpaceGrew(*record->drive, size, end);
+  DriveChangeDone(*record->drive, "", size, end > size ? end : size);
   return 0;
 }
 
