@@ -30,8 +30,7 @@ unsigned MakeDirectory(LPCSTR path) {
   if (Host().mkdir(resolved.host.c_str(), 0777) != 0)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
-  DriveChangeDone(*resolved.drive, resolved.parentHost, 0, 0);
-  DriveChangeDone(*resolved.drive, resolved.host, 0, 0);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Directories, 0, 0);
   return 0;
 }
 
@@ -52,8 +51,7 @@ unsigned RemoveDirectory(LPCSTR path) {
   if (Host().rmdir(resolved.host.c_str()) != 0) return ERROR_ACCESS_DENIED;  // not empty, or in use
   DirCacheInvalidate(resolved.parentHost);
   DirCacheInvalidate(resolved.host);
-  DriveChangeDone(*resolved.drive, resolved.parentHost, 0, 0);
-  DriveChangeDone(*resolved.drive, resolved.host, 0, 0);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Directories, 0, 0);
   return 0;
 }
 
@@ -74,6 +72,10 @@ unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   if (from.isDir && to.host.compare(0, from.host.size() + 1, from.host + "/") == 0)
     return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  struct stat st;
+  uint64_t size = !from.isDir && Host().lstat(from.host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                      ? static_cast<uint64_t>(st.st_size)
+                      : 0;
   DriveChangeStarts(*from.drive, from.parentHost);
   DriveChangeStarts(*from.drive, to.parentHost);
   if (Host().renameNoReplace(from.host.c_str(), to.host.c_str()) != 0)
@@ -81,10 +83,9 @@ unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   DirCacheInvalidate(from.parentHost);
   DirCacheInvalidate(to.parentHost);
   if (from.isDir) DirCacheClear();  // every listing below it moved
-  // A directory's stamp moves with it; those of directories below it no
-  // longer name them, so the next query walks again.
-  for (const std::string& dir : {from.parentHost, to.parentHost, from.host, to.host})
-    DriveChangeDone(*from.drive, dir, 0, 0);
+  DriveChange change = from.isDir ? DriveChange::Directories : DriveChange::Listing;
+  DriveChangeDone(*from.drive, from.parentHost, change, size, 0);
+  DriveChangeDone(*from.drive, to.parentHost, change, 0, size);
   return 0;
 }
 
@@ -103,7 +104,7 @@ unsigned DeleteFile(LPCSTR path) {
   DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().unlink(resolved.host.c_str()) != 0) return DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
-  DriveChangeDone(*resolved.drive, resolved.parentHost,
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Listing,
                   S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, 0);
   return 0;
 }

@@ -28,28 +28,33 @@ constexpr uint32_t kMaxCluster = 32768;
 // time changes whenever an entry is made, removed or renamed in it, so an
 // equal time means an unchanged listing; but file systems stamp with a
 // coarse clock, so a time within kRacyNanos of the clock when it was taken
-// may hide a second change of the same tick, and a query does not trust it
-// (the layer's own changes do, since they know what they changed).
-struct DirStamp {
+// may hide a second change of the same tick, and a query reads such a
+// directory again (the layer's own changes need not, since they know what
+// they changed).
+struct DirRecord {
   struct timespec mtime = {};
   bool racy = false;
+  uint64_t used = 0;                 // bytes of the regular files directly in it, in whole clusters
+  std::vector<std::string> subdirs;  // host paths of its directories on the drive's file system
 };
 
 constexpr int64_t kRacyNanos = 100 * 1000000LL;
 
-// Space taken on the drives with free=. Invariant: when known, used is the
-// sum over the drive's files of their sizes rounded up to whole clusters,
-// as of the last walk plus every change the layer made since, and dirs
-// holds the stamp of every directory of the drive as of then.
+// Space taken on the drives with free=. Invariant: when known, dirs holds
+// every directory of the drive (below its folder, on its file system, links
+// not followed) as of when each was last read, with the changes the layer
+// made since, and used is the sum of their used.
 struct SpaceCount {
   bool known = false;                    // false until walked
+  dev_t device = 0;                      // the file system of the drive's folder
+  uint32_t cluster = 0;                  // bytes, as the drive reports
   uint64_t used = 0;                     // bytes, a whole number of clusters
-  std::map<std::string, DirStamp> dirs;  // host path -> stamp, with known
+  std::map<std::string, DirRecord> dirs;  // by host path; a folder's tree is one stretch
 };
 
 struct SpaceState {
   std::array<SpaceCount, 26> counts{};
-  uint64_t walks = 0;  // walks of a drive's folder since the reset
+  uint64_t reads = 0;  // directories read for the count since the reset
 };
 
 SpaceState& Space() {
@@ -70,74 +75,114 @@ uint32_t ClusterFor(uint64_t total) {
 
 uint64_t Clusters(uint64_t bytes, uint32_t cluster) { return (bytes + cluster - 1) / cluster; }
 
-DirStamp StampOf(const struct stat& st) {
+bool Racy(const struct timespec& mtime) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age =
-      (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-  return DirStamp{st.st_mtim, age < kRacyNanos};
+  return (now.tv_sec - mtime.tv_sec) * 1000000000LL + (now.tv_nsec - mtime.tv_nsec) < kRacyNanos;
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Sums the files under the drive's folder into COUNT, links not followed and
-// other file systems not entered (a drive is one volume: a drive on the
-// host's root does not count /proc, /sys or other disks). Each directory is
-// stamped before it is read, so a change while it is read shows later.
-void Walk(const MachineDrive& drive, SpaceCount* count) {
-  const HostTable& host = Host();
-  ++Space().walks;
-  uint32_t cluster = DriveClusterBytes(drive);
-  count->known = true;
-  count->used = 0;
-  count->dirs.clear();
-  struct stat rootStat;
-  if (host.stat(drive.root.c_str(), &rootStat) != 0) return;
-  count->dirs[drive.root] = StampOf(rootStat);
-  std::vector<std::string> pending{drive.root};
-  while (!pending.empty()) {
-    std::string dir = std::move(pending.back());
-    pending.pop_back();
-    DIR* handle = host.opendir(dir.c_str());
-    if (handle == nullptr) continue;
-    while (struct dirent* entry = host.readdir(handle)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string path = JoinHost(dir, name);
-      struct stat st;
-      if (host.lstat(path.c_str(), &st) != 0 || st.st_dev != rootStat.st_dev) continue;
-      if (S_ISDIR(st.st_mode)) {
-        count->dirs[path] = StampOf(st);
-        pending.push_back(path);
-      } else if (S_ISREG(st.st_mode)) {
-        count->used += Clusters(static_cast<uint64_t>(st.st_size), cluster) * cluster;
-      }
-    }
-    host.closedir(handle);
+// Drops DIR and every directory below it from the count.
+void ForgetTree(SpaceCount* count, const std::string& dir) {
+  auto it = count->dirs.find(dir);
+  if (it != count->dirs.end()) {
+    count->used -= it->second.used;
+    count->dirs.erase(it);
+  }
+  std::string below = dir == "/" ? "/" : dir + "/";
+  for (it = count->dirs.lower_bound(below);
+       it != count->dirs.end() && it->first.compare(0, below.size(), below) == 0;) {
+    count->used -= it->second.used;
+    it = count->dirs.erase(it);
   }
 }
 
-// True when some directory of the count changed on the host since it was
-// stamped, or cannot be trusted to show a change: one lstat a directory.
-bool HostChanged(const SpaceCount& count) {
-  for (const auto& dir : count.dirs) {
+// Reads DIR (stamped before it is read, so that a change while it is read
+// shows later) and every directory below it that the count does not hold
+// yet; a directory gone from it is dropped with its tree.
+void ReadTree(SpaceCount* count, const std::string& top) {
+  const HostTable& host = Host();
+  std::vector<std::string> pending{top};
+  while (!pending.empty()) {
+    std::string dir = std::move(pending.back());
+    pending.pop_back();
     struct stat st;
-    if (dir.second.racy || Host().lstat(dir.first.c_str(), &st) != 0 ||
-        !SameTime(st.st_mtim, dir.second.mtime))
-      return true;
+    if (host.lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != count->device) {
+      ForgetTree(count, dir);
+      continue;
+    }
+    DirRecord fresh;
+    fresh.mtime = st.st_mtim;
+    fresh.racy = Racy(st.st_mtim);
+    DIR* handle = host.opendir(dir.c_str());
+    ++Space().reads;
+    if (handle != nullptr) {
+      while (struct dirent* entry = host.readdir(handle)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = JoinHost(dir, name);
+        if (host.lstat(path.c_str(), &st) != 0 || st.st_dev != count->device) continue;
+        if (S_ISDIR(st.st_mode))
+          fresh.subdirs.push_back(path);
+        else if (S_ISREG(st.st_mode))
+          fresh.used +=
+              Clusters(static_cast<uint64_t>(st.st_size), count->cluster) * count->cluster;
+      }
+      host.closedir(handle);
+    }
+    DirRecord& record = count->dirs[dir];
+    for (const std::string& old : record.subdirs) {
+      bool kept = false;
+      for (const std::string& now : fresh.subdirs) kept = kept || now == old;
+      if (!kept) ForgetTree(count, old);
+    }
+    for (const std::string& sub : fresh.subdirs)
+      if (count->dirs.find(sub) == count->dirs.end()) pending.push_back(sub);
+    count->used = count->used - record.used + fresh.used;
+    record = std::move(fresh);
   }
-  return false;
+}
+
+// A directory whose listing may differ from the count's.
+bool Stale(const std::string& dir, const DirRecord& record) {
+  struct stat st;
+  return record.racy || Host().lstat(dir.c_str(), &st) != 0 || !SameTime(st.st_mtim, record.mtime);
+}
+
+// Walks the whole drive afresh.
+void Walk(const MachineDrive& drive, SpaceCount* count) {
+  *count = SpaceCount();
+  struct stat st;
+  count->known = true;
+  count->cluster = DriveClusterBytes(drive);
+  if (Host().stat(drive.root.c_str(), &st) != 0) return;
+  count->device = st.st_dev;
+  ReadTree(count, drive.root);
+}
+
+// Reads again every directory that changed on the host since the count last
+// read it: one lstat a directory when nothing changed.
+void Refresh(SpaceCount* count) {
+  std::vector<std::string> stale;
+  for (const auto& dir : count->dirs)
+    if (Stale(dir.first, dir.second)) stale.push_back(dir.first);
+  for (const std::string& dir : stale)
+    if (count->dirs.find(dir) != count->dirs.end()) ReadTree(count, dir);
 }
 
 SpaceCount& CountOf(const MachineDrive& drive) { return Space().counts[drive.letter - 'A']; }
 
 // The count of the drive, walked when there is none yet, and when FRESH
-// when the host changed a directory behind the layer's back.
+// brought up to date with what the host changed behind the layer's back.
 SpaceCount& Counted(const MachineDrive& drive, bool fresh) {
   SpaceCount& count = CountOf(drive);
-  if (!count.known || (fresh && HostChanged(count))) Walk(drive, &count);
+  if (!count.known)
+    Walk(drive, &count);
+  else if (fresh)
+    Refresh(&count);
   return count;
 }
 
@@ -145,7 +190,7 @@ SpaceCount& Counted(const MachineDrive& drive, bool fresh) {
 
 void ResetDiskSpace() { Space() = SpaceState(); }
 
-uint64_t DriveSpaceWalks() { return Space().walks; }
+uint64_t DriveSpaceReads() { return Space().reads; }
 
 uint32_t DriveClusterBytes(const MachineDrive& drive) {
   if (drive.cluster != 0) return drive.cluster;
@@ -196,34 +241,48 @@ size_t DriveWriteFits(const MachineDrive& drive, uint64_t size, uint64_t offset,
 }
 
 void DriveChangeStarts(const MachineDrive& drive, const std::string& dir) {
-  if (!drive.limited || dir.empty()) return;
-  SpaceCount& count = CountOf(drive);
-  if (!count.known) return;
-  auto it = count.dirs.find(dir);
-  struct stat st;
-  if (it == count.dirs.end() || Host().lstat(dir.c_str(), &st) != 0 ||
-      !SameTime(st.st_mtim, it->second.mtime))
-    count.known = false;
-}
-
-void DriveChangeDone(const MachineDrive& drive, const std::string& dir, uint64_t oldSize,
-                     uint64_t newSize) {
   if (!drive.limited) return;
   SpaceCount& count = CountOf(drive);
   if (!count.known) return;
-  uint32_t cluster = DriveClusterBytes(drive);
-  uint64_t before = Clusters(oldSize, cluster) * cluster,
-           after = Clusters(newSize, cluster) * cluster;
-  if (after >= before)
+  auto it = count.dirs.find(dir);
+  if (it == count.dirs.end())
+    count.known = false;  // a directory the count never saw
+  else if (Stale(dir, it->second))
+    ReadTree(&count, dir);
+}
+
+void DriveChangeDone(const MachineDrive& drive, const std::string& dir, DriveChange change,
+                     uint64_t oldSize, uint64_t newSize) {
+  if (!drive.limited) return;
+  SpaceCount& count = CountOf(drive);
+  if (!count.known) return;
+  auto it = count.dirs.find(dir);
+  if (it == count.dirs.end()) {
+    count.known = false;
+    return;
+  }
+  if (change == DriveChange::Directories) {
+    ReadTree(&count, dir);
+    return;
+  }
+  uint64_t before = Clusters(oldSize, count.cluster) * count.cluster;
+  uint64_t after = Clusters(newSize, count.cluster) * count.cluster;
+  uint64_t& used = it->second.used;
+  uint64_t taken = before - after < used ? before - after : used;
+  if (after >= before) {
+    used += after - before;
     count.used += after - before;
-  else
-    count.used -= before - after < count.used ? before - after : count.used;
-  if (dir.empty()) return;
-  struct stat st;
-  if (Host().lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    count.dirs[dir] = StampOf(st);
-  else
-    count.dirs.erase(dir);
+  } else {
+    used -= taken;
+    count.used -= taken;
+  }
+  if (change == DriveChange::Listing) {
+    struct stat st;
+    if (Host().lstat(dir.c_str(), &st) == 0) {
+      it->second.mtime = st.st_mtim;
+      it->second.racy = Racy(st.st_mtim);
+    }
+  }
 }
 
 }  // namespace w16

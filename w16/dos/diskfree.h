@@ -8,16 +8,16 @@
 // are free writes what fits in whole clusters and reports the short count,
 // as a full disk does.
 //
-// The used space is walked once (the files under the drive's folder on its
-// own file system, links not followed) and then kept up to date by every
-// change the layer makes, so a write costs no walk. Space freed on the host
-// behind the layer's back (a test or a person deleting files, then Retry)
-// is still seen: a query first compares the times of the drive's
-// directories with those of the last walk (one lstat a directory; a file
-// made, removed or renamed changes its directory's times) and walks again
-// when one changed, and a write that does not fit by the count always walks
-// again before it is cut short. A file cut in place on the host shows at
-// that write, or once a directory changed.
+// The used space is counted once (the files under the drive's folder on its
+// own file system, links not followed), directory by directory, and then
+// kept up to date by every change the layer makes, so a write costs no
+// walk. Space freed or taken on the host behind the layer's back (a test or
+// a person deleting files, then Retry) is still seen: a query first checks
+// the modification time of every directory of the drive (one lstat each; a
+// file made, removed or renamed changes its directory's time) and reads
+// again only those that changed; a write that does not fit by the count
+// always counts the whole drive again before it is cut short, so that a
+// file cut in place on the host shows there too.
 #pragma once
 
 #include <cstddef>
@@ -39,20 +39,27 @@ unsigned DriveFreeRecord(const MachineDrive& drive, struct diskfree_t* record);
 // DRIVE (COUNT itself on a drive without free=).
 size_t DriveWriteFits(const MachineDrive& drive, uint64_t size, uint64_t offset, size_t count);
 
-// A change of the drive through the layer (a write, a cut, a create, a
-// delete, a directory made, removed or renamed) is bracketed by these two.
-// DIR is the host directory whose listing the change alters, or empty for a
-// change of a file's data alone. Starts drops the count when DIR changed on
-// the host since the count last saw it, so that no change of the host's is
-// taken for the layer's own; Done adds the change of a file from OLDSIZE to
-// NEWSIZE bytes (both 0 for a change that moves no file data) and stamps
-// DIR anew (or forgets it when it is no directory any more).
-void DriveChangeStarts(const MachineDrive& drive, const std::string& dir);
-void DriveChangeDone(const MachineDrive& drive, const std::string& dir, uint64_t oldSize,
-                     uint64_t newSize);
+// What a change of the drive through the layer touched in its directory.
+enum class DriveChange {
+  Data,         // a file's data alone (a write, a cut)
+  Listing,      // a file made or removed in it
+  Directories,  // a directory made, removed or renamed in it
+};
 
-// Walks of a drive's folder since the reset (for tests of the count).
-uint64_t DriveSpaceWalks();
+// A change of the drive through the layer is bracketed by these two; DIR is
+// the host directory that holds the file or the directory changed. Starts
+// first reads DIR again when the host changed it since the count last saw
+// it, so that no change of the host's is taken for the layer's own. Done
+// adds the change of a file from OLDSIZE to NEWSIZE bytes (both 0 when no
+// file's data changed) and stamps DIR anew; for Directories it reads DIR
+// again, with what lies below it that the count does not know.
+void DriveChangeStarts(const MachineDrive& drive, const std::string& dir);
+void DriveChangeDone(const MachineDrive& drive, const std::string& dir, DriveChange change,
+                     uint64_t oldSize, uint64_t newSize);
+
+// Directories read for the count of a limited drive since the reset (for
+// tests of the count).
+uint64_t DriveSpaceReads();
 
 // Forgets every count.
 void ResetDiskSpace();

@@ -30,6 +30,7 @@ struct OpenFileRecord {
   int access = kAccessRead;       // READ, WRITE or READ_WRITE
   const MachineDrive* drive = nullptr;
   std::string dosPath;            // full DOS path, upper case
+  std::string hostDir;            // the host directory that holds the file
   dev_t device = 0;               // with inode: which host file, to keep buffers coherent
   ino_t inode = 0;
   int64_t position = 0;           // bytes from the start; may lie past the end
@@ -146,6 +147,7 @@ unsigned Register(int fd, int access, const ResolvedPath& resolved, HFILE* handl
   record->access = access;
   record->drive = resolved.drive;
   record->dosPath = resolved.dos;
+  record->hostDir = resolved.parentHost;
   record->device = st.st_dev;
   record->inode = st.st_ino;
   record->position = 0;
@@ -221,8 +223,7 @@ unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
   // The file is cut only once its write lock is held: another process's
   // writer keeps its file whole.
   int flags = O_RDWR | O_CREAT | O_NONBLOCK | (resolved.exists ? 0 : O_NOFOLLOW);
-  std::string listing = resolved.exists ? std::string() : resolved.parentHost;
-  DriveChangeStarts(*resolved.drive, listing);
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   int fd = CheckedOpen(resolved.host.c_str(), flags, mode);
   if (fd < 0) return DosErrorOf(errno);
   if (!resolved.exists) DirCacheInvalidate(resolved.parentHost);
@@ -235,7 +236,8 @@ unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
     HandleClose(*handle);
     return error;
   }
-  DriveChangeDone(*resolved.drive, listing, cut, 0);
+  DriveChangeDone(*resolved.drive, resolved.parentHost,
+                  resolved.exists ? DriveChange::Data : DriveChange::Listing, cut, 0);
   DropBuffers(Table()[*handle - kFirstHandle]);
   unsigned dosAttribute = _A_ARCH;
   if (attribute == 1) dosAttribute |= _A_RDONLY;
@@ -300,7 +302,7 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
     if (position > size && DriveWriteFits(*record->drive, size, size, position - size) < position - size)
       return ERROR_HANDLE_DISK_FULL;
     if (Host().ftruncate(record->fd, static_cast<off_t>(position)) != 0) return DosErrorOf(errno);
-    DriveChangeDone(*record->drive, "", size, position);
+    DriveChangeDone(*record->drive, record->hostDir, DriveChange::Data, size, position);
     return 0;
   }
   size_t fits = DriveWriteFits(*record->drive, size, position, count);
@@ -310,7 +312,8 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
   *done = static_cast<size_t>(n);
   record->position += n;
   uint64_t end = position + static_cast<uint64_t>(n);
-  DriveChangeDone(*record->drive, "", size, end > size ? end : size);
+  DriveChangeDone(*record->drive, record->hostDir, DriveChange::Data, size,
+                  end > size ? end : size);
   return 0;
 }
 
