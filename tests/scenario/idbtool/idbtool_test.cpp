@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
 #include "w16/windows.h"
 
@@ -62,9 +63,7 @@ class IdbtoolTest : public ::testing::Test {
     Spit(Path("stdin"), input);
     command +=
         " <" + Quote(Path("stdin")) + " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
-    int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")),
-                  Slurp(Path("stderr"))};
+    Result result{zubtest::RunShell(command), Slurp(Path("stdout")), Slurp(Path("stderr"))};
     return result;
   }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,7 +47,7 @@ class ScreensTest : public ::testing::Test {
     out = pattern;
     std::string command = std::string(ZUB_BIN_DIR) + "/screens --size 640x480 " + out.string() +
                           " >" + (out / "list.txt").string() + " 2>" + (out / "err.txt").string();
-    status = std::system(command.c_str());
+    status = zubtest::RunShell(command, 240);
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -148,11 +150,11 @@ TEST_F(ScreensTest, BadArgumentsGiveOneLineAndFail) {
                          "a b"};
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     std::string command = std::string(ZUB_BIN_DIR) + "/screens " + cases[i] + " >/dev/null 2>&1";
-    int result = std::system(command.c_str());
+    int result = zubtest::RunShell(command);
     EXPECT_NE(result, 0) << "row " << i;
   }
   std::string help = std::string(ZUB_BIN_DIR) + "/screens --help >/dev/null 2>&1";
-  EXPECT_EQ(std::system(help.c_str()), 0);
+  EXPECT_EQ(zubtest::RunShell(help), 0);
 }
 
 }  // namespace

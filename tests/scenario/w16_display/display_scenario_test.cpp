@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "child.h"
 #include "temp_machine.h"
 
 namespace {
@@ -33,14 +34,10 @@ class DisplayScenario : public ::testing::Test {
   // Runs COMMAND (a shell line) with the machine and gives its output.
   std::string Run(const std::string& env, const std::string& command, int* status) {
     std::string line = "W16_MACHINE='" + machine.folder() + "' W16_TRANSCRIPT='" +
-                       Path("transcript") + "' " + env + " " + command + " 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    int rc = p ? pclose(p) : -1;
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+                       Path("transcript") + "' " + env + " " + command + " >'" + Path("output") +
+                       "' 2>&1";
+    *status = zubtest::RunShell(line);
+    return Slurp(Path("output"));
   }
   zubtest::TempMachine machine;
 };
@@ -94,7 +91,8 @@ TEST_F(DisplayScenario, ActionsLeftUnusedAreReportedAtTheEnd) {
 }
 
 TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
+  if (zubtest::RunShell("python3 -c 'import pty' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 pty missing";
   std::string driver = Path("drive.py");
   machine.writeFile(driver,
                     "import os, pty, sys, select\n"
@@ -123,7 +121,7 @@ TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
 }
 
 TEST_F(DisplayScenario, X11TakesARealClick) {
-  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+  if (zubtest::RunShell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
     GTEST_SKIP() << "Xvfb or xdotool missing";
   // Xvfb picks a free display (-displayfd), so runs side by side never meet;
   // every wait has a limit, after which the run fails with a line saying what

@@ -1,5 +1,6 @@
 // w16_tool_test.cpp - the w16 tool as support staff and package authors use
 // it: init, path both ways, dir, free, profile, and its answers to bad input.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
+#include "child.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +36,7 @@ class W16ToolTest : public ::testing::Test {
     std::string out = top_ + "/out.txt", err = top_ + "/err.txt";
     std::string command = "cd '" + top_ + "' && env -u W16_MACHINE '" + std::string(ZUB_BIN_DIR) +
                           "/w16' " + args + " >'" + out + "' 2>'" + err + "'";
-    int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    Result result{zubtest::RunShell(command), Slurp(out), Slurp(err)};
     return result;
   }
   static std::string Slurp(const std::string& path) {
