@@ -14,7 +14,7 @@ namespace zubtest {
 
 TempMachine::TempMachine(const MachineOptions& options) {
   w16::MachineSpec spec;
-  spec.seesHostProcesses = options.seesHostProcesses;
+  spec.running = options.running;
   spec.depth = options.depth;
   spec.size = options.size;
   spec.extraIni = options.extraIni;

@@ -16,7 +16,7 @@ struct MachineOptions {
   std::string extraIni;   // appended to machine.ini (more drives, [drive C] free=, ...)
   int depth = 24;         // [display] depth
   std::string size = "640x480";
-  bool seesHostProcesses = false;  // [modules] running=
+  std::string running = "no";  // [modules] running=: no host program counts as a loaded module
 };
 
 class TempMachine {

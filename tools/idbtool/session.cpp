@@ -73,7 +73,7 @@ bool Session::Open(const std::string& path, const std::string& machine, std::str
   spec.drives = {{'Z', "remote", "/", "", ""}};
   spec.windowsDir = "Z:\\TMP";
   spec.makeWindows = false;  // the host's /tmp: nothing of the machine's own goes there
-  spec.seesHostProcesses = false;
+  spec.running = "no";
   if (!w16::MakeTemporaryMachine("idbtool", spec, &privateFolder_, error)) {
     *error = "temporary machine: " + *error;
     return false;

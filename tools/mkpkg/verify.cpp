@@ -34,7 +34,7 @@ class PrivateMachine {
   bool Open(std::string* error) {
     w16::MachineSpec spec;
     spec.drives = {w16::MachineDriveSpec()};  // C: alone
-    spec.seesHostProcesses = false;
+    spec.running = "no";
     if (!w16::MakeTemporaryMachine("mkpkg-verify", spec, &folder_, error)) return false;
     fs::create_directories(folder_ + "/drive_c/OUT");
     return true;

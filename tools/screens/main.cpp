@@ -133,7 +133,7 @@ class Machine {
     w16::CloseMachine();
     w16::MachineSpec spec;
     spec.drives = {w16::MachineDriveSpec()};  // C: alone
-    spec.seesHostProcesses = false;
+    spec.running = "no";
     spec.depth = depth;
     spec.size = size;
     spec.extraIni = extra;

@@ -17,6 +17,7 @@ namespace {
 
 const char kHelp[] =
     "usage: w16 init DIR [--free X=SIZE] [--depth N] [--size WxH] [--drive X=KIND[,FOLDER]]\n"
+    "                    [--running WHICH]\n"
     "\n"
     "Makes a machine in DIR: C: fixed, A: removable, Z: remote onto /, C:\\WINDOWS\n"
     "with an empty WIN.INI and SYSTEM, a 24-bit screen of 800x600.\n"
@@ -26,6 +27,8 @@ const char kHelp[] =
     "  --drive X=KIND[,FOLDER]\n"
     "                    add or change drive X: fixed, removable, remote or cdrom,\n"
     "                    on FOLDER (default DIR/drive_x); may be repeated\n"
+    "  --running WHICH   which programs running on the host count as loaded modules:\n"
+    "                    yes (from any drive, the default), no, or drive letters (C)\n"
     "DIR must not hold a machine already.\n";
 
 struct DriveSpec {
@@ -40,6 +43,13 @@ bool ValidSize(const std::string& text) {
   std::string suffix = text.substr(i);
   return suffix.empty() || suffix == "K" || suffix == "M" || suffix == "G" || suffix == "k" ||
          suffix == "m" || suffix == "g";
+}
+
+bool ValidRunning(const std::string& text) {
+  if (text == "yes" || text == "no") return true;
+  for (char c : text)
+    if (!std::isalpha(static_cast<unsigned char>(c)) && c != ',') return false;
+  return !text.empty();
 }
 
 bool DriveLetter(const std::string& text, char* letter) {
@@ -58,7 +68,7 @@ int InitCommand(const Args& args) {
   std::string dir;
   std::map<char, DriveSpec> drives = {{'A', {"removable", ""}}, {'C', {"fixed", ""}}, {'Z', {"remote", "/"}}};
   std::map<char, std::string> free;
-  std::string depth = "24", size = "800x600";
+  std::string depth = "24", size = "800x600", running = "yes";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string* out) {
@@ -78,6 +88,9 @@ int InitCommand(const Args& args) {
     } else if (arg == "--depth") {
       if (!value(&depth) || (depth != "4" && depth != "8" && depth != "24"))
         return Fail("--depth must be 4, 8 or 24");
+    } else if (arg == "--running") {
+      if (!value(&running) || !ValidRunning(running))
+        return Fail("--running must be yes, no or drive letters, e.g. --running C");
     } else if (arg == "--size") {
       unsigned width = 0, height = 0;
       char extra;
@@ -128,6 +141,7 @@ int InitCommand(const Args& args) {
   }
   spec.depth = std::stoi(depth);
   spec.size = size;
+  spec.running = running;
   std::string error;
   if (!w16::MakeMachine(dir, spec, &error)) return Fail(error);
   std::printf("made the machine %s (W16_MACHINE=%s)\n", dir.c_str(), w16::MachineFolder().c_str());

@@ -42,7 +42,7 @@ std::string MachineIniText(const MachineSpec& spec) {
     if (!drive.cluster.empty()) ini << "cluster=" << drive.cluster << "\n";
   }
   ini << "[windows]\ndir=" << spec.windowsDir << "\n"
-      << "[modules]\nrunning=" << (spec.seesHostProcesses ? "yes" : "no") << "\n"
+      << "[modules]\nrunning=" << spec.running << "\n"
       << "[environment]\nPATH=" << spec.windowsDir << "\n"
       << "[display]\ndepth=" << spec.depth << "\nsize=" << spec.size << "\n"
       << spec.extraIni;

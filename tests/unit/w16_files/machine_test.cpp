@@ -243,6 +243,11 @@ TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
   close(started[0]);
   EXPECT_TRUE(w16::MachineModuleLoaded("zubprobe.exe"));
   EXPECT_TRUE(w16::MachineModuleLoaded("ZUBPROBE"));
+  // Or only those of the drives named: this one runs from Z:.
+  Open("[modules]\nrunning=C\n");
+  EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
+  Open("[modules]\nrunning=C,Z\n");
+  EXPECT_TRUE(w16::MachineModuleLoaded("ZUBPROBE"));
   // A test machine does not see the host's programs unless it says so.
   Open("");
   EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));

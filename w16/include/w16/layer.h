@@ -51,13 +51,14 @@ struct MachineDriveSpec {
 
 // A machine to make: by default C: fixed, A: removable, Z: remote onto the
 // host's root, C:\WINDOWS with SYSTEM and an empty WIN.INI, a 24-bit screen
-// of 800x600, and programs running on the host seen as loaded modules.
+// of 800x600, and programs running from any of its drives (on Z:, any host
+// program) seen as loaded modules.
 struct MachineSpec {
   std::vector<MachineDriveSpec> drives = {
       {'A', "removable", "", "", ""}, {'C', "fixed", "", "", ""}, {'Z', "remote", "/", "", ""}};
   std::string windowsDir = "C:\\WINDOWS";  // [windows] dir=, also the DOS search path
   bool makeWindows = true;        // make the Windows directory, its SYSTEM and an empty WIN.INI
-  bool seesHostProcesses = true;  // [modules] running=: test machines say no
+  std::string running = "yes";    // [modules] running=: yes, no, or drive letters; tests say no
   int depth = 24;                 // [display] depth
   std::string size = "800x600";   // [display] size
   std::string extraIni;           // appended to machine.ini as written
@@ -107,7 +108,9 @@ bool TakeInstanceLock(const std::string& moduleName);
 
 // True when MODULENAME (without regard to case, with or without its
 // extension) is in [modules] loaded=, or is the file name of a program that
-// another process runs from inside one of the machine's drives.
+// another process runs from inside one of the machine's drives: any drive
+// with [modules] running=yes (the default), none with running=no, those
+// named with running=CD (drive letters).
 bool MachineModuleLoaded(const std::string& moduleName);
 
 // ---- Faults on purpose (w16/base/faults) --------------------------------------
