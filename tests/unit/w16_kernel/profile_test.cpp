@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fault_sweep.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
@@ -299,23 +300,18 @@ TEST_F(Profile, EveryWriteStepThatFailsLeavesAReadableWinIni) {
   } kinds[] = {{"open", w16::Fault::Open},   {"read", w16::Fault::Read}, {"write", w16::Fault::Write},
                {"close", w16::Fault::Close}, {"meta", w16::Fault::Meta}};
   for (const Kind& kind : kinds) {
-    for (uint64_t call = 1;; ++call) {
-      SetIni(base);
-      std::string error;
-      std::string plan = std::string(kind.name) + ":" + std::to_string(call);
-      ASSERT_TRUE(w16::SetFaultPlan(plan, &error)) << error;
-      BOOL written = WriteProfileString("VORA", "AppPath", "C:\\ZUB25");
-      bool fired = w16::FaultCalls(kind.fault) >= call;
-      ASSERT_TRUE(w16::SetFaultPlan("", &error));
-      std::string text = Ini();
+    BOOL written = FALSE;
+    zubtest::FaultPass pass;
+    pass.prepare = [&] { SetIni(base); };
+    pass.operation = [&] { written = WriteProfileString("VORA", "AppPath", "C:\\ZUB25"); };
+    pass.check = [&](const std::string& plan) {
       if (written)
-        EXPECT_EQ(text, "[VORA]\r\nAppPath=C:\\ZUB25\r\nOther=1\r\n") << plan;
+        EXPECT_EQ(Ini(), "[VORA]\r\nAppPath=C:\\ZUB25\r\nOther=1\r\n") << plan;
       else
-        EXPECT_EQ(text, base) << plan;
+        EXPECT_EQ(Ini(), base) << plan;
       EXPECT_EQ(Get("VORA", "Other", ""), "1") << plan;
-      if (!fired) break;
-      ASSERT_LT(call, 50) << plan;
-    }
+    };
+    EXPECT_GT(zubtest::SweepFault(kind.fault, pass), 0u) << kind.name;
   }
 }
 
