@@ -312,6 +312,9 @@ int Run(const Arguments& args) {
   Session session;
   if (!session.Open(pos[1], args.machine, &error)) return BadInput(error);
   if (command == "dump") return idbtool::Dump(session, args.headersOnly, std::cout, std::cerr);
+  // check opens as the program does, for writing: a database that another
+  // program writes is in use, not damaged.
+  if (command == "check" && WrittenElsewhere(session.dosPath())) return InUse(session);
   if (command == "check") return idbtool::Check(session, std::cout);
   if (command == "get") return Get(session, gid);
   if (command == "put") return Put(session, gid, kind, data);

@@ -146,12 +146,13 @@ TEST_F(IdbtoolTest, ADatabaseThatAnotherProgramWritesIsNotWritten) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"put", Path("DB"), "7", "--text", "xyz"},
         std::vector<std::string>{"put", Path("DB"), "9", "--text", "new"},
+        std::vector<std::string>{"check", Path("DB")},
         std::vector<std::string>{"make", Path("DB"), Path("desc.txt")}}) {
     Result refused = Run(args);
-    EXPECT_NE(refused.status, 0) << args[0] << " " << args[2];
+    EXPECT_NE(refused.status, 0) << args[0] << " " << args.back();
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
     EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
-    EXPECT_EQ(Slurp(Path("DB")), before) << args[0] << " " << args[2];
+    EXPECT_EQ(Slurp(Path("DB")), before) << args[0] << " " << args.back();
   }
   EXPECT_EQ(Run({"get", Path("DB"), "7"}).out, "abc");  // reading is not writing
   _lclose(writer);
