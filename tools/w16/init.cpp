@@ -45,11 +45,15 @@ bool ValidSize(const std::string& text) {
          suffix == "m" || suffix == "g";
 }
 
+// yes, no, or drive letters separated by commas ("C", "C,D").
 bool ValidRunning(const std::string& text) {
   if (text == "yes" || text == "no") return true;
-  for (char c : text)
-    if (!std::isalpha(static_cast<unsigned char>(c)) && c != ',') return false;
-  return !text.empty();
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool letterPlace = i % 2 == 0;
+    if (letterPlace != (std::isalpha(static_cast<unsigned char>(text[i])) != 0)) return false;
+    if (!letterPlace && text[i] != ',') return false;
+  }
+  return text.size() % 2 == 1;
 }
 
 bool DriveLetter(const std::string& text, char* letter) {
@@ -125,6 +129,10 @@ int InitCommand(const Args& args) {
     if (!drives.count(entry.first))
       return Fail(std::string("--free names drive ") + entry.first + ", which the machine does not have");
   if (!drives.count('C')) return Fail("the machine needs a drive C: for its Windows directory");
+  if (running != "yes" && running != "no")
+    for (char c : running)
+      if (c != ',' && !drives.count(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))))
+        return Fail(std::string("--running names drive ") + c + ", which the machine does not have");
   std::error_code ec;
   if (fs::exists(fs::path(dir) / "machine.ini", ec))
     return Fail(dir + " holds a machine already; remove its machine.ini first");
