@@ -6,24 +6,18 @@
 namespace zubtest {
 
 const char* FaultName(w16::Fault kind) {
-  switch (kind) {
-    case w16::Fault::Alloc: return "alloc";
-    case w16::Fault::Open: return "open";
-    case w16::Fault::Read: return "read";
-    case w16::Fault::Write: return "write";
-    case w16::Fault::Seek: return "seek";
-    case w16::Fault::Close: return "close";
-    case w16::Fault::Meta: return "meta";
-    case w16::Fault::Load: return "load";
-    case w16::Fault::Window: return "window";
-    case w16::Fault::Count_: break;
-  }
-  return "?";
+  // In the order of the enum.
+  static const char* const kNames[] = {"alloc", "open", "read", "write", "seek",
+                                       "close", "meta", "load", "window"};
+  static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(w16::Fault::Count_),
+                "a name for every kind of fault");
+  return kNames[static_cast<size_t>(kind)];
 }
 
 uint64_t SweepFault(w16::Fault kind, const FaultPass& pass, bool fromThenOn, uint64_t limit) {
   for (uint64_t call = 1;; ++call) {
-    std::string plan = std::string(FaultName(kind)) + ":" + std::to_string(call) + (fromThenOn ? "+" : "");
+    std::string plan =
+        std::string(FaultName(kind)) + ":" + std::to_string(call) + (fromThenOn ? "+" : "");
     if (pass.prepare) pass.prepare();
     std::string error;
     if (!w16::SetFaultPlan(plan, &error)) {

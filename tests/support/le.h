@@ -23,7 +23,8 @@ inline void PutDword(std::string& out, uint32_t value) {
 
 // The word and double word at AT; the caller sees that they lie inside BYTES.
 inline uint32_t GetWord(const std::string& bytes, size_t at) {
-  return static_cast<uint8_t>(bytes[at]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+  return static_cast<uint8_t>(bytes[at]) |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
 }
 
 inline uint32_t GetDword(const std::string& bytes, size_t at) {

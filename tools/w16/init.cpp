@@ -132,7 +132,8 @@ int InitCommand(const Args& args) {
   if (running != "yes" && running != "no")
     for (char c : running)
       if (c != ',' && !drives.count(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))))
-        return Fail(std::string("--running names drive ") + c + ", which the machine does not have");
+        return Fail(std::string("--running names drive ") + c +
+                    ", which the machine does not have");
   std::error_code ec;
   if (fs::exists(fs::path(dir) / "machine.ini", ec))
     return Fail(dir + " holds a machine already; remove its machine.ini first");

@@ -45,10 +45,10 @@ constexpr int64_t kRacyNanos = 100 * 1000000LL;
 // not followed) as of when each was last read, with the changes the layer
 // made since, and used is the sum of their used.
 struct SpaceCount {
-  bool known = false;                    // false until walked
-  dev_t device = 0;                      // the file system of the drive's folder
-  uint32_t cluster = 0;                  // bytes, as the drive reports
-  uint64_t used = 0;                     // bytes, a whole number of clusters
+  bool known = false;                     // false until walked
+  dev_t device = 0;                       // the file system of the drive's folder
+  uint32_t cluster = 0;                   // bytes, as the drive reports
+  uint64_t used = 0;                      // bytes, a whole number of clusters
   std::map<std::string, DirRecord> dirs;  // by host path; a folder's tree is one stretch
 };
 

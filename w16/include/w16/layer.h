@@ -57,11 +57,11 @@ struct MachineSpec {
   std::vector<MachineDriveSpec> drives = {
       {'A', "removable", "", "", ""}, {'C', "fixed", "", "", ""}, {'Z', "remote", "/", "", ""}};
   std::string windowsDir = "C:\\WINDOWS";  // [windows] dir=, also the DOS search path
-  bool makeWindows = true;        // make the Windows directory, its SYSTEM and an empty WIN.INI
-  std::string running = "yes";    // [modules] running=: yes, no, or drive letters; tests say no
-  int depth = 24;                 // [display] depth
-  std::string size = "800x600";   // [display] size
-  std::string extraIni;           // appended to machine.ini as written
+  bool makeWindows = true;       // make the Windows directory, its SYSTEM and an empty WIN.INI
+  std::string running = "yes";   // [modules] running=: yes, no, or drive letters; tests say no
+  int depth = 24;                // [display] depth
+  std::string size = "800x600";  // [display] size
+  std::string extraIni;          // appended to machine.ini as written
 };
 
 // Writes the machine SPEC describes into FOLDER (made when missing; its
