@@ -6,7 +6,6 @@
 // Verifying must not run code out of the file it checks: the library used
 // is the one beside mkpkg (or --unzip PATH), and the package's own copy in
 // its first entry only with --use-package-unzip.
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -17,6 +16,7 @@
 
 #include "build.h"
 #include "pkgimage.h"
+#include "privmachine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
 #include "ziptools.h"
@@ -27,28 +27,6 @@ namespace mkpkg {
 namespace {
 
 typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
-
-// A machine of its own in a temporary folder, removed again at the end.
-class PrivateMachine {
- public:
-  bool Open(std::string* error) {
-    w16::MachineSpec spec;
-    spec.drives = {w16::MachineDriveSpec()};  // C: alone
-    spec.running = "no";
-    if (!w16::MakeTemporaryMachine("mkpkg-verify", spec, &folder_, error)) return false;
-    fs::create_directories(folder_ + "/drive_c/OUT");
-    return true;
-  }
-  ~PrivateMachine() {
-    if (folder_.empty()) return;
-    w16::ResetLayer();
-    w16::RemoveMachine(folder_);
-  }
-  std::string Host(const std::string& name) const { return folder_ + "/drive_c/" + name; }
-
- private:
-  std::string folder_;
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
