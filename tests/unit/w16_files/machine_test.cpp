@@ -180,8 +180,9 @@ TEST_F(FilesTest, InstanceLockIsHeldUntilTheHolderEndsEvenByCrashing) {
     pause();
     _exit(0);
   }
+  close(ready[1]);  // a child that dies first ends the read below
   char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(read(ready[0], &ok, 1), 1) << "the child ended without taking the lock";
   EXPECT_EQ(ok, 'y');
   EXPECT_FALSE(w16::TakeInstanceLock("SETUP.EXE"));
   EXPECT_TRUE(w16::TakeInstanceLock("OTHER.EXE"));
@@ -189,7 +190,6 @@ TEST_F(FilesTest, InstanceLockIsHeldUntilTheHolderEndsEvenByCrashing) {
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(w16::TakeInstanceLock("setup.exe"));
   close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(FilesTest, InstanceLockIsReleasedByTheReset) {
