@@ -79,7 +79,9 @@ unsigned TakeWriteLock(int fd, const struct stat& st) {
   if (fcntl(own, F_OFD_SETLK, &whole) != 0) {
     int why = errno;
     ::close(own);
-    return why == EAGAIN || why == EACCES ? ERROR_SHARING_VIOLATION : DosErrorOf(why);
+    // A file system without such locks (some network ones) shares nothing:
+    // the file opens as it would without file sharing loaded.
+    return why == EAGAIN || why == EACCES ? ERROR_SHARING_VIOLATION : 0;
   }
   *unused = WriteLock{st.st_dev, st.st_ino, own, 1};
   return 0;
