@@ -17,7 +17,10 @@
 // file made, removed or renamed changes its directory's time) and reads
 // again only those that changed; a write that does not fit by the count
 // always counts the whole drive again before it is cut short, so that a
-// file cut in place on the host shows there too.
+// file cut in place on the host shows there too. What a query does not see
+// is a file that the host (or another program of the machine) grew or cut
+// in place, in a directory whose listing did not change: that shows at the
+// next listing change there, or at a write that does not fit.
 #pragma once
 
 #include <cstddef>
