@@ -151,6 +151,19 @@ static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
   return status;
 }
 
+/*
+ * An archive begins with its first member's local header, or with its end
+ * record when it holds no member (that one fails later, on the count).
+ * libzip finds the data through the central directory and never looks at
+ * the local header's signature, so a damaged one would pass unseen.
+ */
+static BOOL BeginsLikeAnArchive(HFILE file) {
+  BYTE first[4];
+  BOOL found = _lread(file, first, sizeof first) == sizeof first && first[0] == 'P' &&
+               first[1] == 'K' && ((first[2] == 3 && first[3] == 4) || (first[2] == 5 && first[3] == 6));
+  return _llseek(file, 0, 0) == 0 && found;
+}
+
 /* The archive in FILE, read through the layer, into DIRECTORY. */
 static short ExtractFromFile(HFILE file, LPCSTR directory, LPBYTE buffer) {
   LayerStream stream;
@@ -159,6 +172,7 @@ static short ExtractFromFile(HFILE file, LPCSTR directory, LPBYTE buffer) {
   zip_t* zip;
   short status;
 
+  if (!BeginsLikeAnArchive(file)) return UZ_BAD_ARCHIVE;
   zip_error_init(&error);
   source = LayerSourceCreate(&stream, file, &error);
   if (!source) {

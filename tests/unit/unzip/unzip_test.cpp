@@ -313,6 +313,12 @@ TEST_F(UnZip, DamagedArchivesFailAndLeaveNoFile) {
          Patch("OUT.ZIP", central + 10, "\x0C");
        },
        UZ_BAD_METHOD},
+      {"the local header's signature damaged",
+       [&] {
+         Shell("zip -q -X -9 OUT.ZIP MEMBER.DAT");
+         Patch("OUT.ZIP", 0, "XXXX");
+       },
+       UZ_BAD_ARCHIVE},
       {"not a ZIP archive", [&] { Write("OUT.ZIP", "this is plain text, not an archive\n"); },
        UZ_BAD_ARCHIVE},
       {"an empty file", [&] { Write("OUT.ZIP", ""); }, UZ_BAD_ARCHIVE},
