@@ -242,7 +242,6 @@ TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
   std::ofstream(work_ + "/CUT", std::ios::binary)
       << Slurp(work_ + "/SETUP").substr(0, fs::file_size(Bin("setup")) + 40);
   fs::permissions(work_ + "/CUT", fs::perms::owner_all);
-  std::ofstream(work_ + "/SCRIPT") << "";
 
   struct Row {
     std::string command;
@@ -260,6 +259,9 @@ TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
       "W16_MACHINE='" + machine_.folder() + "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT";
   for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
     fs::remove(machine_.hostC("update.log"));
+    // A package that reads finds no client here: Exit in the directory
+    // dialog ends the run; a damaged one ends with the fatal error's box.
+    std::ofstream(work_ + "/SCRIPT") << (rows[row].fatal ? "click \"OK\"\n" : "expect dialog 215\nclick 406\n");
     Result run = Exec(rows[row].command, environment);
     std::string log = Slurp(machine_.hostC("update.log"));
     EXPECT_NE(log.find("Opt: Crash mode"), std::string::npos) << "row " << row << "\n" << run.err;
