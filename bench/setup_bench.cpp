@@ -239,8 +239,10 @@ int main(int argc, char** argv) {
     results.push_back(result);
   }
   fs::remove_all(top);
-  std::printf("whole update with setup against unzip -o of each archive and cp of the system "
-              "file, best of %d\n", kRounds);
+  std::printf(
+      "whole update with setup against unzip -o of each archive and cp of the system "
+      "file, best of %d\n",
+      kRounds);
   for (const Result& r : results)
     std::printf("%4zu MB  setup %.3f s  by hand %.3f s  ratio %.2f  setup peak memory %ld KB\n",
                 r.megabytes, r.setup, r.byHand, r.setup / r.byHand, r.peakKb);

@@ -44,8 +44,9 @@ class InstallFaults : public InstallScenario {
 
 TEST_F(InstallFaults, EveryPassEndsCleanlyAndLeavesNoPartialFile) {
   const std::string vora = Content(40000, 1), tool = Content(3000, 2), library = Content(20000, 3);
-  Package("", {{"VORA.EXE", vora, kNew}, {"TOOL\\X.DAT", tool, kNew},
-               {"system\\ole2.dll", library, kNew}});
+  Package(
+      "",
+      {{"VORA.EXE", vora, kNew}, {"TOOL\\X.DAT", tool, kNew}, {"system\\ole2.dll", library, kNew}});
   const Target targets[] = {{"C:\\ZUB25\\VORA.EXE", "the old client", false},
                             {"C:\\ZUB25\\TOOL\\X.DAT", nullptr, false},
                             {"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the old library", true}};

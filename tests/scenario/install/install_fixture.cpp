@@ -229,9 +229,7 @@ std::string InstallScenario::Host(const std::string& dosPath) const {
   return host;
 }
 
-bool InstallScenario::Exists(const std::string& dosPath) const {
-  return fs::exists(Host(dosPath));
-}
+bool InstallScenario::Exists(const std::string& dosPath) const { return fs::exists(Host(dosPath)); }
 
 std::string InstallScenario::Read(const std::string& dosPath) const { return Slurp(Host(dosPath)); }
 

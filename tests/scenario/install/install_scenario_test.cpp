@@ -3,14 +3,13 @@
 // in-use prompt, preserved entries, renames, the disk filling up at each
 // step, and the decompressor's statuses as the loop sees them.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,9 +76,10 @@ TEST_F(InstallScenario, WithoutAMergeDatabaseMergeDirStaysEmpty) {
 }
 
 TEST_F(InstallScenario, PreservedEntriesAreCountedAndNeverWritten) {
-  Package("preserve = TOOL\\*.INI\npreserve = *.*",
-          {{"TOOL\\A.INI", "new a"}, {"TOOL\\B.INI", "new b"}, {"TOOL\\C.DAT", "new c"},
-           {"README.TXT", "new readme"}});
+  Package("preserve = TOOL\\*.INI\npreserve = *.*", {{"TOOL\\A.INI", "new a"},
+                                                     {"TOOL\\B.INI", "new b"},
+                                                     {"TOOL\\C.DAT", "new c"},
+                                                     {"README.TXT", "new readme"}});
   Write("C:\\ZUB25\\TOOL\\A.INI", "the user's own a");
   EXPECT_EQ(Install(), 1);
   EXPECT_EQ(Read("C:\\ZUB25\\TOOL\\A.INI"), "the user's own a");
@@ -97,7 +97,7 @@ TEST_F(InstallScenario, PreservedEntriesAreCountedAndNeverWritten) {
 struct SystemRow {
   const char* installedAt;  // where a copy is installed; null for none
   uint32_t installedStamp;
-  const char* expectedAt;   // where the new copy must be
+  const char* expectedAt;  // where the new copy must be
   bool replaced;
   const char* logLine;
 };
@@ -136,17 +136,16 @@ TEST_P(SystemFiles, NewerReplacesWhereFoundEqualOrOlderRetains) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SystemFiles,
-    ::testing::Values(
-        SystemRow{nullptr, 0, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
-                  "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\SYSTEM\\ole2.dll"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kArchiveStamp, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL",
-                  false, "Retaining existing"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kNewer, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false,
-                  "Retaining existing"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kOlder, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
-                  "Replacing existing"},
-        SystemRow{"C:\\WINDOWS\\OLE2.DLL", kOlder, "C:\\WINDOWS\\OLE2.DLL", true,
-                  "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\OLE2.DLL"}));
+    ::testing::Values(SystemRow{nullptr, 0, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
+                                "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\SYSTEM\\ole2.dll"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kArchiveStamp,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false, "Retaining existing"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kNewer,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false, "Retaining existing"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kOlder,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true, "Replacing existing"},
+                      SystemRow{"C:\\WINDOWS\\OLE2.DLL", kOlder, "C:\\WINDOWS\\OLE2.DLL", true,
+                                "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\OLE2.DLL"}));
 
 // A program named OLE2.DLL runs from inside the machine's drives, so the
 // module counts as loaded: the in-use prompt until the program has ended.
@@ -154,8 +153,8 @@ class InUse : public InstallScenario {
  protected:
   void SetUp() override {
     Package("preserve = VORA.CFG", {{"VORA.CFG", std::string(777, 'c')},
-                                     {"system\\ole2.dll", Content(20000, 5), kArchiveStamp},
-                                     {"VORA.EXE", "client"}});
+                                    {"system\\ole2.dll", Content(20000, 5), kArchiveStamp},
+                                    {"VORA.EXE", "client"}});
     Write("C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", kOlder);
     fs::create_directories(Host("C:\\APPS"));
     std::string program = Host("C:\\APPS") + "/OLE2.DLL";
@@ -260,8 +259,7 @@ TEST_F(Renames, AcrossDrivesFailsWithTheTargetUntouched) {
   EXPECT_NE(log.find("Rename: A.OLD -> C:\\ZUB25\\A.BAK\r\nRename failed\r\n"), std::string::npos)
       << log;
   for (const auto& item : fs::directory_iterator(Host("C:\\ZUB25")))
-    EXPECT_EQ(item.path().filename().string().rfind("decold", 0), std::string::npos)
-        << item.path();
+    EXPECT_EQ(item.path().filename().string().rfind("decold", 0), std::string::npos) << item.path();
 }
 
 TEST_F(Renames, ARenameOntoItselfKeepsTheFile) {
@@ -328,8 +326,8 @@ class FullDisk : public InstallScenario {
 // answers Cancel. Every size is in 512-byte clusters of the 1 MiB drive.
 struct FullRow {
   const char* step;
-  const char* entry;      // the package's one entry besides unzip.dll
-  size_t size;            // its size; compressible runs unless noisy
+  const char* entry;  // the package's one entry besides unzip.dll
+  size_t size;        // its size; compressible runs unless noisy
   bool noisy;
   size_t leave;           // bytes left free once the filler is written
   const char* placedAt;   // where the file ends up
@@ -376,17 +374,19 @@ TEST_P(FullDiskRows, RetryAfterFreeingSpaceInstallsWholeAndCancelLeavesNoPartial
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FullDiskRows,
-    ::testing::Combine(::testing::Values(
-        // The library fits, its archive (noise, so the archive is large) does not.
-        FullRow{"staging", "DATA.BIN", 200000, true, 100000, "C:\\ZUB25\\DATA.BIN", nullptr, 9,
-                nullptr},
-        // Library and archive fit, the inflated runs do not; the old file went first.
-        FullRow{"extraction", "DATA.BIN", 300000, false, 100000, "C:\\ZUB25\\DATA.BIN",
-                "the old data", 1050, nullptr},
-        // Everything fits up to the second copy of the library.
-        FullRow{"system file copy", "system\\ole2.dll", 150000, true, 330000,
-                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", 30,
-                "the installed library"}), ::testing::Bool()));
+    ::testing::Combine(
+        ::testing::Values(
+            // The library fits, its archive (noise, so the archive is large) does not.
+            FullRow{"staging", "DATA.BIN", 200000, true, 100000, "C:\\ZUB25\\DATA.BIN", nullptr, 9,
+                    nullptr},
+            // Library and archive fit, the inflated runs do not; the old file went first.
+            FullRow{"extraction", "DATA.BIN", 300000, false, 100000, "C:\\ZUB25\\DATA.BIN",
+                    "the old data", 1050, nullptr},
+            // Everything fits up to the second copy of the library.
+            FullRow{"system file copy", "system\\ole2.dll", 150000, true, 330000,
+                    "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", 30,
+                    "the installed library"}),
+        ::testing::Bool()));
 
 // ---- The decompressor's statuses ------------------------------------------------------
 
@@ -401,8 +401,8 @@ size_t ArchiveOffset(const std::string& bytes, const std::string& name) {
 TEST_F(InstallScenario, ADamagedArchiveIsError1002AtOnce) {
   Package("", {{"VORA.EXE", Content(5000, 1)}});
   // No end-of-central-directory record: not a ZIP archive any more.
-  size_t at = PackageBytes().find(std::string("PK\x05\x06", 4),
-                                  ArchiveOffset(PackageBytes(), "VORA.EXE"));
+  size_t at =
+      PackageBytes().find(std::string("PK\x05\x06", 4), ArchiveOffset(PackageBytes(), "VORA.EXE"));
   ASSERT_NE(at, std::string::npos);
   PackageBytes().replace(at, 4, "XXXX");
   ASSERT_TRUE(ReadPackage());
