@@ -147,26 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemRow{"C:\\WINDOWS\\OLE2.DLL", kOlder, "C:\\WINDOWS\\OLE2.DLL", true,
                                 "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\OLE2.DLL"}));
 
-// A program named OLE2.DLL runs from inside the machine's drives, so the
+// A program named INUSE16.DLL runs from inside the machine's drives, so the
 // module counts as loaded: the in-use prompt until the program has ended.
 class InUse : public InstallScenario {
  protected:
   void SetUp() override {
     Package("preserve = VORA.CFG", {{"VORA.CFG", std::string(777, 'c')},
-                                    {"system\\ole2.dll", Content(20000, 5), kArchiveStamp},
+                                    {"system\\inuse16.dll", Content(20000, 5), kArchiveStamp},
                                     {"VORA.EXE", "client"}});
-    Write("C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", kOlder);
+    Write("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL", "the installed library", kOlder);
     fs::create_directories(Host("C:\\APPS"));
-    std::string program = Host("C:\\APPS") + "/OLE2.DLL";
+    std::string program = Host("C:\\APPS") + "/INUSE16.DLL";
     fs::copy_file("/bin/sleep", program);
     running = fork();
     if (running == 0) {
       execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int waited = 0; waited < 500 && GetModuleHandle("OLE2.DLL") == nullptr; ++waited)
+    for (int waited = 0; waited < 500 && GetModuleHandle("INUSE16.DLL") == nullptr; ++waited)
       usleep(10000);
-    ASSERT_NE(GetModuleHandle("OLE2.DLL"), nullptr) << "waited 5 s for OLE2.DLL to run";
+    ASSERT_NE(GetModuleHandle("INUSE16.DLL"), nullptr) << "waited 5 s for INUSE16.DLL to run";
   }
   void TearDown() override { End(); }
   void End() {
@@ -195,7 +195,7 @@ TEST_F(InUse, RetryAfterTheModuleIsGoneCopies) {
   EXPECT_EQ(PackageTable->entry[0]->installedSize + 777 + 20000 + 6, PackageTable->totalSize);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], kInUseText);
-  EXPECT_EQ(Stamp("C:\\WINDOWS\\SYSTEM\\OLE2.DLL"), kArchiveStamp);
+  EXPECT_EQ(Stamp("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL"), kArchiveStamp);
   EXPECT_EQ(Read("C:\\ZUB25\\VORA.EXE"), "client");
   std::string log = Log();
   EXPECT_NE(log.find("Replacing existing\r\nIn use; prompt\r\nIn use; prompt\r\nCopy "),
@@ -210,9 +210,9 @@ TEST_F(InUse, CancelIsAUserStop) {
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(FatalError, 0);
   EXPECT_EQ(InstallCancelled, 1);
-  EXPECT_EQ(Read("C:\\WINDOWS\\SYSTEM\\OLE2.DLL"), "the installed library");
-  EXPECT_TRUE(Exists("C:\\ZUB25\\OLE2.DLL"));   // the extracted copy stays
-  EXPECT_FALSE(Exists("C:\\ZUB25\\VORA.EXE"));  // the loop stopped
+  EXPECT_EQ(Read("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL"), "the installed library");
+  EXPECT_TRUE(Exists("C:\\ZUB25\\INUSE16.DLL"));  // the extracted copy stays
+  EXPECT_FALSE(Exists("C:\\ZUB25\\VORA.EXE"));    // the loop stopped
   std::vector<std::string> seen = Transcript();
   EXPECT_TRUE(InTranscript(seen, "result 212 408"));
   std::string log = Log();
