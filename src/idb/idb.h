@@ -174,6 +174,7 @@ void IdbUnscramble(LPBYTE data, WORD length);
 IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid);
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header);
 void IdbIndexExpect(IdbHandle handle, DWORD entries);
+void IdbIndexPrefetch(IdbHandle handle, Gid gid);
 void IdbIndexFree(IdbHandle handle);
 
 /* The writer. */

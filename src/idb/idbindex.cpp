@@ -82,6 +82,28 @@ static void SlotTableFree(IdbHandle handle) {
   handle->slotCount = 0;
 }
 
+/* A hint to the processor to fetch ADDRESS's cache line now; no effect on
+   what the program computes. */
+#if defined(__GNUC__)
+#define FETCH_EARLY(address) __builtin_prefetch(address)
+#else
+#define FETCH_EARLY(address) ((void)(address))
+#endif
+
+/*
+ * IdbIndexPrefetch: GID will be looked up soon; the cache lines where its
+ * probe starts are fetched now, so that the lookup of a Gid of a large
+ * table does not wait for memory. Changes nothing.
+ */
+void IdbIndexPrefetch(IdbHandle handle, Gid gid) {
+  DWORD slot;
+
+  if (handle->slotCount == 0) return;
+  slot = SlotOfGid(gid, handle->slotCount);
+  FETCH_EARLY(TagCell(handle, slot));
+  FETCH_EARLY(EntryCell(handle, slot));
+}
+
 /*
  * The slot of GID: the one that holds its entry, or the empty slot where
  * its probe ends. *ENTRY is the entry found, or null.

@@ -16,6 +16,7 @@
 #define LFILE_ERROR ((UINT)HFILE_ERROR) /* an _lread error in its UINT result */
 #define SCAN_BUFFER_SIZE 0x8000          /* bytes IdbOpen reads at a time */
 #define SCAN_SAMPLE_RECORDS 65536UL      /* entries before the index is sized from the file */
+#define SCAN_LOOKAHEAD 16                /* headers whose slots are fetched ahead of the scan */
 
 /* Module state. Neither IdbOpen nor IdbFindFile is re-entered. */
 static IdbRecordHeader ScanHeader;  /* IdbOpen: the header just read */
@@ -26,6 +27,8 @@ static DWORD ScanFilePosition;      /* IdbOpen: where the file stands, as the sc
 static struct find_t FindRecord;    /* IdbFindFile: the directory search */
 static char FindPattern[PATH_SIZE]; /* IdbFindFile: folder\*.* */
 static IdbScanWatcher ScanWatcher;  /* told of each step of a scan; null for none */
+static DWORD AheadAt;               /* IdbOpen: the next header the look-ahead visits */
+static WORD AheadCount;             /* IdbOpen: headers the look-ahead is in front of the scan */
 
 void IdbSetScanWatcher(IdbScanWatcher watcher) { ScanWatcher = watcher; }
 
@@ -137,6 +140,31 @@ static LONG ScanAt(HFILE file, DWORD offset) {
 }
 
 /*
+ * The look-ahead of the scan: the headers that follow OFFSET in the scan
+ * buffer, up to SCAN_LOOKAHEAD of them, have their Gids' slots fetched
+ * early, so that the lookups of a large index overlap instead of waiting
+ * for memory one by one. It follows the same chain of lengths as the scan;
+ * after a resync it starts again from where the scan stands.
+ */
+static void LookAhead(IdbHandle handle, DWORD offset) {
+  IdbRecordHeader FAR* ahead;
+
+  if (AheadAt <= offset) {
+    AheadAt = offset;
+    AheadCount = 0;
+  }
+  while (AheadCount < SCAN_LOOKAHEAD && AheadAt >= ScanStart &&
+         AheadAt - ScanStart + IDB_RECORD_HEADER_SIZE <= ScanLength) {
+    ahead = (IdbRecordHeader FAR*)(ScanBuffer + (AheadAt - ScanStart));
+    if (ahead->magic == IDB_RECORD_MAGIC && (ahead->flags & IDB_FLAG_SUPERSEDED) == 0)
+      IdbIndexPrefetch(handle, ahead->gid);
+    AheadAt += IDB_RECORD_HEADER_SIZE + (DWORD)ahead->length;
+    AheadCount++;
+  }
+  if (AheadCount != 0) AheadCount--; /* the scan takes the header at OFFSET now */
+}
+
+/*
  * The scan of IdbOpen: one pass from offset 10 over each record header,
  * stepping over the data. The file is read a buffer at a time rather than
  * a header at a time, and stepping over data is arithmetic on the offset,
@@ -174,6 +202,8 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   ScanStart = 0;
   ScanLength = 0;
   ScanFilePosition = IDB_FILE_HEADER_SIZE;
+  AheadAt = 0;
+  AheadCount = 0;
   for (;;) {
     available = ScanAt(file, offset);
     if (available == 0) break;
@@ -203,6 +233,7 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
       }
       ScanFilePosition = offset + IDB_RECORD_HEADER_SIZE;
     }
+    LookAhead(handle, offset);
     Watch(IDB_SCAN_RECORD, offset, &ScanHeader);
     if ((ScanHeader.flags & IDB_FLAG_SUPERSEDED) == 0) {
       ScanHeader.offset = offset;
@@ -278,4 +309,6 @@ void IdbReset(void) {
   memset(&FindRecord, 0, sizeof(FindRecord));
   FindPattern[0] = 0;
   ScanWatcher = NULL;
+  AheadAt = 0;
+  AheadCount = 0;
 }
