@@ -31,8 +31,12 @@
  *  - a superseded record is skipped; of two live copies of one Gid the
  *    later one in the file wins, and the Gid counts once;
  *  - a cut tail: a header cut short by the end of the file (1 to 21 bytes
- *    after the last record) fails the open with IDB_OPEN_BAD; data cut
- *    short is indexed, and reading that record fails;
+ *    after the last record) fails the open with IDB_OPEN_BAD; a last record
+ *    whose data the end of the file cuts short is an append that never
+ *    completed: it is not indexed (an older copy of its Gid stays the live
+ *    one) and the next append cuts the file back to where it began;
+ *  - a read that fails fails the open with IDB_OPEN_BAD, as the platform's
+ *    scan did, and is told apart from damage (IDB_SCAN_READ_FAILED);
  *  - a header without the record magic at offset p is resynced: the
  *    candidates p+1, p+2, ... are tried, and the first whose data is
  *    followed at once by another record header is where the scan goes on
@@ -46,15 +50,13 @@
  * was before that record: an append is cut back to the old end, an in-place
  * rewrite gets its old bytes back.
  *
- * A handle whose last record has its data cut short by the end of the file
- * takes no append (0, nothing written): at the file's end the new record
- * would stand inside the cut one, where the next open steps over it and
- * never sees it, and filling the gap would make the cut record read as data
- * it never had. The same holds when a resync passed over a candidate only
- * because the file ended where the header after its data should stand: an
- * appended record would then be that header, and the next open would go on
- * from the candidate and lose the records in its data. Rewrites in place of
- * other records still work.
+ * An append never makes a resync candidate good that the open passed over:
+ * a candidate skipped only because the bytes where the header after its
+ * data would stand were not all there yet (the file ended first) stays
+ * barred, and an append is refused (0, nothing written) when it would put
+ * the record magic at that place. Every other append goes ahead. When more
+ * such candidates were met than the handle can keep (IDB_BARRED_MOST), every
+ * append is refused. Rewrites in place still work.
  */
 #ifndef SETUP_IDB_H
 #define SETUP_IDB_H
@@ -127,6 +129,7 @@ typedef struct IdbIndexEntry {
  */
 #define IDB_TAG_SEGMENT 0x10000UL /* tags per segment block */
 #define IDB_ENTRY_SEGMENT (0x10000UL / sizeof(struct IdbIndexEntry FAR*)) /* pointers per block */
+#define IDB_BARRED_MOST 16 /* resync candidates an open handle keeps barred */
 
 typedef struct IdbHandleRec {
   HFILE file;                                /* open for the handle's whole life */
@@ -136,9 +139,9 @@ typedef struct IdbHandleRec {
   LPBYTE FAR* tagSegments;                   /* the tag blocks */
   IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
-  DWORD scanEnd; /* appends are refused while the file ends below it: where the scan
-                    stopped (the declared end of the last record), or further, the end
-                    of a header that a resync looked for past the end of the file */
+  DWORD cutAt;       /* 0, or where the last record begins when its data is cut short */
+  WORD barredCount;  /* places in barred; IDB_BARRED_MOST + 1: more were met */
+  DWORD barred[IDB_BARRED_MOST]; /* where the header after a barred candidate's data stands */
 } IdbHandleRec;
 
 typedef IdbHandleRec FAR* IdbHandle;
@@ -148,14 +151,16 @@ typedef BOOL (*IdbVisitor)(IdbHandle handle, Gid gid, WORD length);
 
 /*
  * What the scan of IdbOpen meets, for the database tool: each event gives
- * the file offset and the 22 bytes read there (null for IDB_SCAN_CUT and
- * IDB_SCAN_SEEK_FAILED). The default is none.
+ * the file offset and the 22 bytes read there (null for IDB_SCAN_CUT,
+ * IDB_SCAN_SEEK_FAILED and IDB_SCAN_READ_FAILED). The default is none.
  */
-#define IDB_SCAN_RECORD 1      /* a record header; indexed unless superseded */
+#define IDB_SCAN_RECORD 1      /* a record header; indexed unless superseded or cut */
 #define IDB_SCAN_DAMAGED 2     /* no record magic here: a resync begins */
 #define IDB_SCAN_CUT 3         /* a header cut short by the end of the file */
 #define IDB_SCAN_NO_RESYNC 4   /* no good record after a damaged one */
 #define IDB_SCAN_SEEK_FAILED 5 /* positioning failed */
+#define IDB_SCAN_READ_FAILED 6 /* the file could not be read here */
+#define IDB_SCAN_CUT_DATA 7    /* after its IDB_SCAN_RECORD: the last record's data is cut short */
 typedef void (*IdbScanWatcher)(WORD event, DWORD offset, const IdbRecordHeader FAR* header);
 void IdbSetScanWatcher(IdbScanWatcher watcher);
 

@@ -29,7 +29,7 @@
 #include "mem/mem.h"
 
 #define IDB_FIRST_SLOT_COUNT 256UL /* slots of a new table */
-#define IDB_MOST_GROWTH 32UL       /* IdbIndexExpect: at most this many times the entries */
+#define IDB_MOST_GROWTH 4UL        /* IdbIndexExpect: at most this many times the entries */
 
 typedef IdbIndexEntry FAR* IdbEntryRef;
 
