@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace idbtool {
@@ -19,10 +18,7 @@ namespace {
 constexpr uint32_t kVersionGid = 0x14000006;
 constexpr size_t kDataMax = 65535;
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = DescriptionToken;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,35 +27,43 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Splits LINE into words and quoted strings (escapes resolved).
+// The blanks of the C locale, as std::isspace has them, without its call.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Splits LINE into words and quoted strings (escapes resolved). TOKENS is
+// reused from line to line, so its texts keep their room.
 bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
   size_t at = 0;
+  size_t used = 0;
   while (at < line.size()) {
-    if (std::isspace(static_cast<unsigned char>(line[at]))) {
+    if (IsBlank(line[at])) {
       at++;
       continue;
     }
-    if (line[at] == '#') return true;
-    Token token;
-    if (line[at] != '"') {
-      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at])))
-        token.text += line[at++];
-      tokens->push_back(token);
+    if (line[at] == '#') break;
+    if (used == tokens->size()) tokens->emplace_back();
+    Token& token = (*tokens)[used++];
+    token.text.clear();
+    token.quoted = line[at] == '"';
+    if (!token.quoted) {
+      size_t end = at;
+      while (end < line.size() && !IsBlank(line[end])) end++;
+      token.text.assign(line, at, end - at);
+      at = end;
       continue;
     }
-    token.quoted = true;
     at++;
     for (;;) {
+      size_t plain = at;
+      while (plain < line.size() && line[plain] != '"' && line[plain] != '\\') plain++;
+      token.text.append(line, at, plain - at);
+      at = plain;
       if (at >= line.size()) {
         *error = "a quoted text is not closed";
         return false;
       }
       char c = line[at++];
       if (c == '"') break;
-      if (c != '\\') {
-        token.text += c;
-        continue;
-      }
       if (at >= line.size()) {
         *error = "a backslash ends the line";
         return false;
@@ -100,8 +104,8 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
           return false;
       }
     }
-    tokens->push_back(token);
   }
+  tokens->resize(used);
   return true;
 }
 
@@ -244,43 +248,85 @@ bool ParseKind(const std::string& text, uint8_t* kind) {
   return true;
 }
 
+DescriptionReader::DescriptionReader(std::istream& in, std::string baseDir)
+    : in_(in), baseDir_(std::move(baseDir)) {}
+
+bool DescriptionReader::Next(RecordSpec* record, std::string* error) {
+  error->clear();
+  while (std::getline(in_, line_)) {
+    number_++;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    std::string why;
+    if (!Tokenize(line_, &tokens_, &why)) {
+      *error = "line " + std::to_string(number_) + ": " + why;
+      return false;
+    }
+    if (tokens_.empty()) continue;
+    record->line = number_;
+    record->data.clear();
+    bool ok = !tokens_[0].quoted && tokens_[0].text == "version"
+                  ? ParseVersion(tokens_, record, &why)
+                  : ParseRecord(tokens_, baseDir_, record, &why);
+    if (!ok) {
+      *error = "line " + std::to_string(number_) + ": " + why;
+      return false;
+    }
+    int earlier = 0;
+    if (!seen_.Insert(record->gid, number_, &earlier)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", record->gid);
+      *error = "line " + std::to_string(number_) + ": Gid " + hex + " was given on line " +
+               std::to_string(earlier) + " already";
+      return false;
+    }
+    return true;
+  }
+  if (in_.bad()) *error = "line " + std::to_string(number_ + 1) + ": cannot be read";
+  return false;
+}
+
+// A multiplicative hash, its high bits folded down, so that runs of
+// neighbouring Gids spread over the table.
+size_t GidLines::SlotOf(uint32_t gid, size_t mask) {
+  uint32_t mixed = gid * 0x9E3779B1u;
+  return (mixed ^ (mixed >> 16)) & mask;
+}
+
+bool GidLines::Insert(uint32_t gid, int line, int* earlier) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  size_t mask = slots_.size() - 1;
+  size_t at = SlotOf(gid, mask);
+  while (slots_[at] != 0) {
+    if (static_cast<uint32_t>(slots_[at] >> 32) == gid) {
+      *earlier = static_cast<int>(slots_[at] & 0xFFFFFFFF);
+      return false;
+    }
+    at = (at + 1) & mask;
+  }
+  slots_[at] = static_cast<uint64_t>(gid) << 32 | static_cast<uint32_t>(line);
+  count_++;
+  return true;
+}
+
+void GidLines::Grow() {
+  std::vector<uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  old.swap(slots_);
+  size_t mask = slots_.size() - 1;
+  for (uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t at = SlotOf(static_cast<uint32_t>(slot >> 32), mask);
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
 bool ParseDescription(const std::string& text, const std::string& baseDir,
                       std::vector<RecordSpec>* records, std::string* error) {
-  std::map<uint32_t, int> seen;  // Gid -> line
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    number++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<Token> tokens;
-    std::string why;
-    if (!Tokenize(line, &tokens, &why)) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    }
-    if (tokens.empty()) continue;
-    RecordSpec record;
-    record.line = number;
-    bool ok = !tokens[0].quoted && tokens[0].text == "version"
-                  ? ParseVersion(tokens, &record, &why)
-                  : ParseRecord(tokens, baseDir, &record, &why);
-    if (!ok) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    }
-    auto earlier = seen.find(record.gid);
-    if (earlier != seen.end()) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", record.gid);
-      *error = "line " + std::to_string(number) + ": Gid " + hex + " was given on line " +
-               std::to_string(earlier->second) + " already";
-      return false;
-    }
-    seen[record.gid] = number;
-    records->push_back(record);
-  }
-  return true;
+  std::istringstream in(text);
+  DescriptionReader reader(in, baseDir);
+  RecordSpec record;
+  while (reader.Next(&record, error)) records->push_back(record);
+  return error->empty();
 }
 
 }  // namespace idbtool

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,45 @@ struct RecordSpec {
   int line = 0;  // of the description
 };
 
-// Parses TEXT (read from a file in BASEDIR). On failure gives false with
-// "line N: ..." in *error.
+// A word or a quoted text of a description line (escapes resolved).
+struct DescriptionToken {
+  std::string text;
+  bool quoted = false;
+};
+
+// Each Gid of a description with the line that gave it: 8 bytes a Gid.
+class GidLines {
+ public:
+  // False, with *EARLIER set to its line, when GID was given already.
+  bool Insert(uint32_t gid, int line, int* earlier);
+
+ private:
+  static size_t SlotOf(uint32_t gid, size_t mask);
+  void Grow();
+  std::vector<uint64_t> slots_;  // Gid << 32 | line; 0 empty (lines count from 1)
+  size_t count_ = 0;
+};
+
+// Reads a description from IN (a file in BASEDIR) one line at a time, so
+// that a long one costs no more memory than its longest line and its Gids.
+class DescriptionReader {
+ public:
+  DescriptionReader(std::istream& in, std::string baseDir);
+  // The next record: true with *RECORD set; false at the end with *ERROR
+  // empty, or for a bad line with "line N: ..." in *ERROR.
+  bool Next(RecordSpec* record, std::string* error);
+
+ private:
+  std::istream& in_;
+  std::string baseDir_;
+  std::string line_;
+  std::vector<DescriptionToken> tokens_;
+  GidLines seen_;
+  int number_ = 0;
+};
+
+// The whole of TEXT (read from a file in BASEDIR). On failure gives false
+// with "line N: ..." in *error.
 bool ParseDescription(const std::string& text, const std::string& baseDir,
                       std::vector<RecordSpec>* records, std::string* error);
 
