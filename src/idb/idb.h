@@ -122,13 +122,15 @@ typedef struct IdbIndexEntry {
  * IdbClose. Beside the list, an open-addressed table finds a Gid in
  * constant time: slotCount is a power of two (0 while no entry exists), at
  * least twice count, and every entry of the list is in exactly one slot. A
- * slot is a tag byte (0 empty, else a hash of the slot's Gid) and an entry
- * pointer, kept apart in segment blocks of 64 KiB: IDB_TAG_SEGMENT tags or
- * IDB_ENTRY_SEGMENT pointers each (one smaller block of each while the table
- * is smaller than that).
+ * slot is a tag byte (0 empty, else a hash of the slot's Gid) and a 32-bit
+ * reference to the entry, kept apart in segment blocks of 64 KiB:
+ * IDB_TAG_SEGMENT tags or IDB_REF_SEGMENT references each (one smaller
+ * block of each while the table is smaller than that). A reference is a far
+ * pointer as the platform has them: the number of the entry's pool area in
+ * the handle's area list (high word) and the entry's offset in it (low).
  */
 #define IDB_TAG_SEGMENT 0x10000UL /* tags per segment block */
-#define IDB_ENTRY_SEGMENT (0x10000UL / sizeof(struct IdbIndexEntry FAR*)) /* pointers per block */
+#define IDB_REF_SEGMENT (0x10000UL / sizeof(DWORD)) /* references per segment block */
 #define IDB_BARRED_MOST 16 /* resync candidates an open handle keeps barred */
 
 typedef struct IdbHandleRec {
@@ -137,8 +139,14 @@ typedef struct IdbHandleRec {
   DWORD count;                               /* entries in the list */
   char path[PATH_SIZE];                      /* as opened; [0] is the drive letter */
   LPBYTE FAR* tagSegments;                   /* the tag blocks */
-  IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
+  DWORD FAR* FAR* refSegments;               /* the reference blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
+  LPBYTE FAR* areas;     /* the pool areas that hold entries, by number */
+  WORD areaCount;        /* numbers given, 0..areaRoom */
+  WORD areaRoom;         /* places in areas; 0 or a power of two */
+  LPWORD areaSlots;      /* areaRoom * 2 slots: an area's number + 1, or 0 empty */
+  LPBYTE lastArea;       /* the area of the entry added last, and its number */
+  WORD lastAreaNumber;
   DWORD cutAt;       /* 0, or where the last record begins when its data is cut short */
   WORD barredCount;  /* places in barred; IDB_BARRED_MOST + 1: more were met */
   DWORD barred[IDB_BARRED_MOST]; /* where the header after a barred candidate's data stands */

@@ -30,6 +30,8 @@
 
 #define IDB_FIRST_SLOT_COUNT 256UL /* slots of a new table */
 #define IDB_MOST_GROWTH 4UL        /* IdbIndexExpect: at most this many times the entries */
+#define IDB_BUILD_LOOKAHEAD 8      /* slots whose entries a rebuild fetches ahead */
+#define IDB_FIRST_AREA_ROOM 16     /* places in a new area list */
 
 typedef IdbIndexEntry FAR* IdbEntryRef;
 
@@ -55,30 +57,87 @@ static DWORD TagsPerBlock(DWORD slotCount) {
   return slotCount < IDB_TAG_SEGMENT ? slotCount : IDB_TAG_SEGMENT;
 }
 
-static DWORD EntriesPerBlock(DWORD slotCount) {
-  return slotCount < IDB_ENTRY_SEGMENT ? slotCount : IDB_ENTRY_SEGMENT;
+static DWORD RefsPerBlock(DWORD slotCount) {
+  return slotCount < IDB_REF_SEGMENT ? slotCount : IDB_REF_SEGMENT;
 }
 
 static LPBYTE TagCell(IdbHandle handle, DWORD slot) {
   return handle->tagSegments[slot / IDB_TAG_SEGMENT] + slot % IDB_TAG_SEGMENT;
 }
 
-static IdbEntryRef FAR* EntryCell(IdbHandle handle, DWORD slot) {
-  return handle->entrySegments[slot / IDB_ENTRY_SEGMENT] + slot % IDB_ENTRY_SEGMENT;
+static DWORD FAR* RefCell(IdbHandle handle, DWORD slot) {
+  return handle->refSegments[slot / IDB_REF_SEGMENT] + slot % IDB_REF_SEGMENT;
+}
+
+/* The slot of AREA in the handle's area slots: the one that holds its
+   number, or the empty one where its probe ends. */
+static WORD AreaSlot(IdbHandle handle, LPBYTE area) {
+  WORD mask = (WORD)(handle->areaRoom * 2 - 1);
+  DWORD mixed = (DWORD)SELECTOROF(area) * 0x9E3779B1UL;
+  WORD slot = (WORD)((mixed ^ (mixed >> 16)) & mask);
+  WORD number;
+
+  while ((number = handle->areaSlots[slot]) != 0 && handle->areas[number - 1] != area)
+    slot = (WORD)((slot + 1) & mask);
+  return slot;
+}
+
+/* Room for twice the areas: a new list and new slots holding the old ones. */
+static void AreaListGrow(IdbHandle handle) {
+  WORD room = handle->areaRoom == 0 ? IDB_FIRST_AREA_ROOM : (WORD)(handle->areaRoom * 2);
+  LPBYTE FAR* areas = (LPBYTE FAR*)MemAlloc((DWORD)room * sizeof(LPBYTE));
+  WORD number;
+
+  if (handle->areaCount != 0) memcpy(areas, handle->areas, handle->areaCount * sizeof(LPBYTE));
+  MemFree(handle->areas);
+  MemFree(handle->areaSlots);
+  handle->areas = areas;
+  handle->areaRoom = room;
+  handle->areaSlots = (LPWORD)MemAlloc((DWORD)room * 2 * sizeof(WORD));
+  for (number = 0; number < handle->areaCount; number++)
+    handle->areaSlots[AreaSlot(handle, areas[number])] = (WORD)(number + 1);
+}
+
+/* The number of the area that begins at AREA, given it a new one when it
+   has none yet. Entries come mostly one area after another, so the last
+   area answers most calls. */
+static WORD AreaNumber(IdbHandle handle, LPBYTE area) {
+  WORD slot;
+
+  if (area == handle->lastArea && handle->areaCount != 0) return handle->lastAreaNumber;
+  if (handle->areaCount == handle->areaRoom) AreaListGrow(handle);
+  slot = AreaSlot(handle, area);
+  if (handle->areaSlots[slot] == 0) {
+    handle->areas[handle->areaCount] = area;
+    handle->areaSlots[slot] = ++handle->areaCount;
+  }
+  handle->lastArea = area;
+  handle->lastAreaNumber = (WORD)(handle->areaSlots[slot] - 1);
+  return handle->lastAreaNumber;
+}
+
+/* An entry's reference: its area's number and its offset in the area. */
+static DWORD RefOfEntry(IdbHandle handle, IdbEntryRef entry) {
+  WORD offset = OFFSETOF(entry);
+  return (DWORD)AreaNumber(handle, (LPBYTE)entry - offset) << 16 | offset;
+}
+
+static IdbEntryRef EntryOfRef(IdbHandle handle, DWORD ref) {
+  return (IdbEntryRef)(handle->areas[ref >> 16] + (WORD)ref);
 }
 
 static void SlotTableFree(IdbHandle handle) {
-  DWORD tagBlocks, entryBlocks, block;
+  DWORD tagBlocks, refBlocks, block;
 
   if (handle->slotCount == 0) return;
   tagBlocks = handle->slotCount / TagsPerBlock(handle->slotCount);
-  entryBlocks = handle->slotCount / EntriesPerBlock(handle->slotCount);
+  refBlocks = handle->slotCount / RefsPerBlock(handle->slotCount);
   for (block = 0; block < tagBlocks; block++) MemFree(handle->tagSegments[block]);
-  for (block = 0; block < entryBlocks; block++) MemFree(handle->entrySegments[block]);
+  for (block = 0; block < refBlocks; block++) MemFree(handle->refSegments[block]);
   MemFree(handle->tagSegments);
-  MemFree(handle->entrySegments);
+  MemFree(handle->refSegments);
   handle->tagSegments = NULL;
-  handle->entrySegments = NULL;
+  handle->refSegments = NULL;
   handle->slotCount = 0;
 }
 
@@ -101,7 +160,7 @@ void IdbIndexPrefetch(IdbHandle handle, Gid gid) {
   if (handle->slotCount == 0) return;
   slot = SlotOfGid(gid, handle->slotCount);
   FETCH_EARLY(TagCell(handle, slot));
-  FETCH_EARLY(EntryCell(handle, slot));
+  FETCH_EARLY(RefCell(handle, slot));
 }
 
 /*
@@ -116,7 +175,7 @@ static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
 
   while ((found = *TagCell(handle, slot)) != 0) {
     if (found == tag) {
-      IdbEntryRef candidate = *EntryCell(handle, slot);
+      IdbEntryRef candidate = EntryOfRef(handle, *RefCell(handle, slot));
       if (candidate->header.gid == gid) {
         *entry = candidate;
         return slot;
@@ -128,32 +187,42 @@ static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
   return slot;
 }
 
-/* Puts ENTRY, whose Gid the table does not hold, into SLOT (empty). */
-static void SlotFill(IdbHandle handle, DWORD slot, IdbEntryRef entry) {
-  *TagCell(handle, slot) = TagOfGid(entry->header.gid);
-  *EntryCell(handle, slot) = entry;
+/* Puts the entry of REF, whose Gid GID the table does not hold, into SLOT
+   (empty). */
+static void SlotFill(IdbHandle handle, DWORD slot, Gid gid, DWORD ref) {
+  *TagCell(handle, slot) = TagOfGid(gid);
+  *RefCell(handle, slot) = ref;
 }
 
-/* A fresh table of SLOTCOUNT slots holding every entry of the list. */
+/* A fresh table of SLOTCOUNT slots holding every entry of the old one. The
+   old slots are read in order, and the new slots of the entries a few
+   steps ahead are fetched early, as the scan does for its headers. */
 static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
+  IdbHandleRec old = *handle;
   DWORD tagsPerBlock = TagsPerBlock(slotCount);
-  DWORD entriesPerBlock = EntriesPerBlock(slotCount);
+  DWORD refsPerBlock = RefsPerBlock(slotCount);
   DWORD tagBlocks = slotCount / tagsPerBlock;
-  DWORD entryBlocks = slotCount / entriesPerBlock;
-  DWORD block;
-  IdbEntryRef entry;
+  DWORD refBlocks = slotCount / refsPerBlock;
+  DWORD block, slot, ahead;
   IdbEntryRef none;
 
-  SlotTableFree(handle);
   handle->tagSegments = (LPBYTE FAR*)MemAlloc(tagBlocks * sizeof(LPBYTE));
-  handle->entrySegments = (IdbEntryRef FAR* FAR*)MemAlloc(entryBlocks * sizeof(IdbEntryRef FAR*));
+  handle->refSegments = (DWORD FAR* FAR*)MemAlloc(refBlocks * sizeof(DWORD FAR*));
   for (block = 0; block < tagBlocks; block++)
     handle->tagSegments[block] = (LPBYTE)MemAlloc(tagsPerBlock);
-  for (block = 0; block < entryBlocks; block++)
-    handle->entrySegments[block] = (IdbEntryRef FAR*)MemAlloc(entriesPerBlock * sizeof(IdbEntryRef));
+  for (block = 0; block < refBlocks; block++)
+    handle->refSegments[block] = (DWORD FAR*)MemAlloc(refsPerBlock * sizeof(DWORD));
   handle->slotCount = slotCount;
-  for (entry = handle->index; entry != NULL; entry = entry->next)
-    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry);
+  for (slot = 0, ahead = 0; slot < old.slotCount; slot++) {
+    IdbEntryRef entry;
+    for (; ahead < old.slotCount && ahead < slot + IDB_BUILD_LOOKAHEAD; ahead++)
+      if (*TagCell(&old, ahead) != 0) FETCH_EARLY(EntryOfRef(&old, *RefCell(&old, ahead)));
+    if (*TagCell(&old, slot) == 0) continue;
+    entry = EntryOfRef(&old, *RefCell(&old, slot));
+    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry->header.gid,
+             *RefCell(&old, slot));
+  }
+  SlotTableFree(&old);
 }
 
 /*
@@ -173,6 +242,7 @@ IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid) {
    a new entry in front of the list. */
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   IdbEntryRef entry = NULL;
+  IdbEntryRef found;
   DWORD slot = 0;
 
   if (handle->slotCount != 0) slot = SlotFind(handle, header->gid, &entry);
@@ -185,10 +255,11 @@ void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   entry->next = handle->index;
   handle->index = entry;
   handle->count++;
-  if (handle->count * 2 > handle->slotCount)
+  if (handle->count * 2 > handle->slotCount) {
     SlotTableBuild(handle, handle->slotCount == 0 ? IDB_FIRST_SLOT_COUNT : handle->slotCount * 2);
-  else
-    SlotFill(handle, slot, entry);
+    slot = SlotFind(handle, header->gid, &found);
+  }
+  SlotFill(handle, slot, header->gid, RefOfEntry(handle, entry));
 }
 
 /*
@@ -219,4 +290,11 @@ void IdbIndexFree(IdbHandle handle) {
   handle->index = NULL;
   handle->count = 0;
   SlotTableFree(handle);
+  MemFree(handle->areas);
+  MemFree(handle->areaSlots);
+  handle->areas = NULL;
+  handle->areaSlots = NULL;
+  handle->areaCount = 0;
+  handle->areaRoom = 0;
+  handle->lastArea = NULL;
 }
