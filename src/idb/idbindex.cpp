@@ -82,7 +82,9 @@ static WORD AreaSlot(IdbHandle handle, LPBYTE area) {
   return slot;
 }
 
-/* Room for twice the areas: a new list and new slots holding the old ones. */
+/* Room for twice the areas: a new list and new slots holding the old ones.
+   An area is a pool's, and the platform's handles bound the pools far below
+   the 32768 areas where the room would pass a WORD. */
 static void AreaListGrow(IdbHandle handle) {
   WORD room = handle->areaRoom == 0 ? IDB_FIRST_AREA_ROOM : (WORD)(handle->areaRoom * 2);
   LPBYTE FAR* areas = (LPBYTE FAR*)MemAlloc((DWORD)room * sizeof(LPBYTE));

@@ -127,6 +127,20 @@ TEST_F(IdbScanTest, LargeDatabasesOpenAsEveryHeaderReadAloneWould) {
   }
 }
 
+// Many small records and then a tail of large ones: the rate of the small
+// ones would promise far more entries than the tail holds. The table ends
+// within one doubling of what the entries need, not sized for the promise.
+TEST_F(IdbScanTest, ASmallRecordsRateDoesNotSizeTheIndexForALargeTail) {
+  std::vector<Rec> recs = Generated(140000, 0, 1000000, 1000000);
+  for (uint32_t i = 0; i < 300; i++) recs.push_back({0x7F000000u + i, std::string(65535, 'l')});
+  Put(Database(recs));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_EQ(IdbRecordCount(handle_), recs.size());
+  DWORD needed = 1;
+  while (needed < 2 * recs.size()) needed *= 2;  // what doubling alone reaches
+  EXPECT_LE(handle_->slotCount, 2 * needed);
+}
+
 TEST_F(IdbScanTest, IndexedGidsStillReadAndWriteInALargeDatabase) {
   std::vector<Rec> recs = Generated(100000, 20, 1000000, 1000000);
   Put(Database(recs));
