@@ -43,19 +43,24 @@
  *    ("Resyncing record" is logged once); the records skipped over are lost
  *    to the index, and without such a candidate the open fails.
  *
- * Writing rules (idbwrite.cpp): the file only grows. A record of unchanged
+ * Writing rules (idbwrite.cpp): the file only grows, but for a cut last
+ * record, which the next append cuts off first. A record of unchanged
  * length is rewritten in place; any other write appends header and data at
  * the end, and then marks the old copy superseded in place. Data is always
  * written plain. A write that fails or is cancelled leaves the file as it
  * was before that record: an append is cut back to the old end, an in-place
- * rewrite gets its old bytes back.
+ * rewrite gets its old bytes back. When the cut-back fails as well, what
+ * stays is what the next open finds: a whole new copy is the later of two
+ * live ones and wins (the write counts as done), a part of one is a cut last
+ * record (the write counts as not done).
  *
  * An append never makes a resync candidate good that the open passed over:
- * a candidate skipped only because the bytes where the header after its
- * data would stand were not all there yet (the file ended first) stays
+ * a candidate whose next header would stand near enough to the end for a
+ * write to reach it (past where a cut last record could begin) is kept
  * barred, and an append is refused (0, nothing written) when it would put
- * the record magic at that place. Every other append goes ahead. When more
- * such candidates were met than the handle can keep (IDB_BARRED_MOST), every
+ * the record magic at that place. Every other append goes ahead; one that
+ * puts other bytes there settles the candidate for good. When more such
+ * candidates were met than the handle can keep (IDB_BARRED_MOST), every
  * append is refused. Rewrites in place still work.
  */
 #ifndef SETUP_IDB_H

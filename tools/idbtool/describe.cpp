@@ -259,6 +259,7 @@ bool DescriptionReader::Next(RecordSpec* record, std::string* error) {
     std::string why;
     if (!Tokenize(line_, &tokens_, &why)) {
       *error = "line " + std::to_string(number_) + ": " + why;
+      ReportRepeat(error);
       return false;
     }
     if (tokens_.empty()) continue;
@@ -269,55 +270,56 @@ bool DescriptionReader::Next(RecordSpec* record, std::string* error) {
                   : ParseRecord(tokens_, baseDir_, record, &why);
     if (!ok) {
       *error = "line " + std::to_string(number_) + ": " + why;
+      ReportRepeat(error);
       return false;
     }
-    int earlier = 0;
-    if (!seen_.Insert(record->gid, number_, &earlier)) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", record->gid);
-      *error = "line " + std::to_string(number_) + ": Gid " + hex + " was given on line " +
-               std::to_string(earlier) + " already";
-      return false;
-    }
+    seen_.Add(record->gid, number_);
     return true;
   }
   if (in_.bad()) *error = "line " + std::to_string(number_ + 1) + ": cannot be read";
+  ReportRepeat(error);
   return false;
 }
 
-// A multiplicative hash, its high bits folded down, so that runs of
-// neighbouring Gids spread over the table.
-size_t GidLines::SlotOf(uint32_t gid, size_t mask) {
-  uint32_t mixed = gid * 0x9E3779B1u;
-  return (mixed ^ (mixed >> 16)) & mask;
+void DescriptionReader::ReportRepeat(std::string* error) {
+  int line = 0;
+  int earlier = 0;
+  uint32_t gid = 0;
+  if (!seen_.FirstRepeat(&line, &earlier, &gid)) return;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", gid);
+  *error = "line " + std::to_string(line) + ": Gid " + hex + " was given on line " +
+           std::to_string(earlier) + " already";
 }
 
-bool GidLines::Insert(uint32_t gid, int line, int* earlier) {
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
-  size_t mask = slots_.size() - 1;
-  size_t at = SlotOf(gid, mask);
-  while (slots_[at] != 0) {
-    if (static_cast<uint32_t>(slots_[at] >> 32) == gid) {
-      *earlier = static_cast<int>(slots_[at] & 0xFFFFFFFF);
-      return false;
-    }
-    at = (at + 1) & mask;
+// Sorted by Gid in two stable passes of 16 bits, so that each Gid's lines
+// stay in order; then every repeat sits right after the line before it.
+bool GidLines::FirstRepeat(int* line, int* earlier, uint32_t* gid) {
+  std::vector<uint64_t> sorted(pairs_.size());
+  std::vector<size_t> start(0x10001);
+  for (int shift = 32; shift < 64; shift += 16) {
+    const std::vector<uint64_t>& from = shift == 32 ? pairs_ : sorted;
+    std::vector<uint64_t>& to = shift == 32 ? sorted : pairs_;
+    std::fill(start.begin(), start.end(), 0);
+    for (uint64_t pair : from) start[((pair >> shift) & 0xFFFF) + 1]++;
+    for (size_t digit = 1; digit < start.size(); digit++) start[digit] += start[digit - 1];
+    for (uint64_t pair : from) to[start[(pair >> shift) & 0xFFFF]++] = pair;
   }
-  slots_[at] = static_cast<uint64_t>(gid) << 32 | static_cast<uint32_t>(line);
-  count_++;
-  return true;
-}
-
-void GidLines::Grow() {
-  std::vector<uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-  old.swap(slots_);
-  size_t mask = slots_.size() - 1;
-  for (uint64_t slot : old) {
-    if (slot == 0) continue;
-    size_t at = SlotOf(static_cast<uint32_t>(slot >> 32), mask);
-    while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
+  // pairs_ is now sorted by Gid, lines ascending within each; the order the
+  // records were added in is not needed again once a repeat is reported.
+  bool found = false;
+  for (size_t at = 1; at < pairs_.size(); at++) {
+    // The second line of a run of one Gid is its first repeat.
+    bool second = pairs_[at] >> 32 == pairs_[at - 1] >> 32 &&
+                  (at == 1 || pairs_[at - 2] >> 32 != pairs_[at] >> 32);
+    int repeat = static_cast<int>(pairs_[at] & 0xFFFFFFFF);
+    if (!second || (found && repeat >= *line)) continue;
+    found = true;
+    *line = repeat;
+    *earlier = static_cast<int>(pairs_[at - 1] & 0xFFFFFFFF);
+    *gid = static_cast<uint32_t>(pairs_[at] >> 32);
   }
+  return found;
 }
 
 bool ParseDescription(const std::string& text, const std::string& baseDir,

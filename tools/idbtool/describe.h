@@ -39,17 +39,19 @@ struct DescriptionToken {
   bool quoted = false;
 };
 
-// Each Gid of a description with the line that gave it: 8 bytes a Gid.
+// Each Gid of a description with the line that gave it, 8 bytes a Gid,
+// kept in line order and looked through for repeats in one sorted pass.
 class GidLines {
  public:
-  // False, with *EARLIER set to its line, when GID was given already.
-  bool Insert(uint32_t gid, int line, int* earlier);
+  void Add(uint32_t gid, int line) {
+    pairs_.push_back(static_cast<uint64_t>(gid) << 32 | static_cast<uint32_t>(line));
+  }
+  // The first line (in line order) whose Gid an earlier line gave: true
+  // with *LINE, *EARLIER (the first line that gave it) and *GID set.
+  bool FirstRepeat(int* line, int* earlier, uint32_t* gid);
 
  private:
-  static size_t SlotOf(uint32_t gid, size_t mask);
-  void Grow();
-  std::vector<uint64_t> slots_;  // Gid << 32 | line; 0 empty (lines count from 1)
-  size_t count_ = 0;
+  std::vector<uint64_t> pairs_;  // Gid << 32 | line
 };
 
 // Reads a description from IN (a file in BASEDIR) one line at a time, so
@@ -62,6 +64,8 @@ class DescriptionReader {
   bool Next(RecordSpec* record, std::string* error);
 
  private:
+  // When an earlier line repeats a Gid, *ERROR names the first such line.
+  void ReportRepeat(std::string* error);
   std::istream& in_;
   std::string baseDir_;
   std::string line_;
