@@ -127,15 +127,19 @@ typedef struct IdbIndexEntry {
  * IdbClose. Beside the list, an open-addressed table finds a Gid in
  * constant time: slotCount is a power of two (0 while no entry exists), at
  * least twice count, and every entry of the list is in exactly one slot. A
- * slot is a tag byte (0 empty, else a hash of the slot's Gid) and a 32-bit
- * reference to the entry, kept apart in segment blocks of 64 KiB:
- * IDB_TAG_SEGMENT tags or IDB_REF_SEGMENT references each (one smaller
- * block of each while the table is smaller than that). A reference is a far
- * pointer as the platform has them: the number of the entry's pool area in
- * the handle's area list (high word) and the entry's offset in it (low).
+ * slot is one DWORD cell, 0 when empty, kept in segment blocks of 64 KiB
+ * (IDB_CELL_SEGMENT cells each; one smaller block while the table is smaller
+ * than that). A cell holds a tag (a hash of the slot's Gid, never 0) and a
+ * reference to the entry, a far pointer in the platform's manner: the number
+ * of the entry's pool area in the handle's area list and the entry's offset
+ * in that area, in eights.
  */
-#define IDB_TAG_SEGMENT 0x10000UL /* tags per segment block */
-#define IDB_REF_SEGMENT (0x10000UL / sizeof(DWORD)) /* references per segment block */
+#define IDB_CELL_SEGMENT (0x10000UL / sizeof(DWORD)) /* cells per segment block */
+#define IDB_CELL_TAG_SHIFT 26                    /* bits 31..26: the tag, 1..63 */
+#define IDB_CELL_TAG_MASK 0xFC000000UL
+#define IDB_CELL_AREA_SHIFT 12                   /* bits 25..12: the area's number */
+#define IDB_CELL_AREA_MASK 0x03FFF000UL
+#define IDB_CELL_OFFSET_MASK 0x00000FFFUL        /* bits 11..0: the offset / 8 */
 #define IDB_BARRED_MOST 16 /* resync candidates an open handle keeps barred */
 
 typedef struct IdbHandleRec {
@@ -143,8 +147,7 @@ typedef struct IdbHandleRec {
   IdbIndexEntry FAR* index;                  /* live entries, most recently added first */
   DWORD count;                               /* entries in the list */
   char path[PATH_SIZE];                      /* as opened; [0] is the drive letter */
-  LPBYTE FAR* tagSegments;                   /* the tag blocks */
-  DWORD FAR* FAR* refSegments;               /* the reference blocks */
+  DWORD FAR* FAR* cellSegments;              /* the cell blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
   LPBYTE FAR* areas;     /* the pool areas that hold entries, by number */
   WORD areaCount;        /* numbers given, 0..areaRoom */

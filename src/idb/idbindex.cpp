@@ -46,27 +46,20 @@ static DWORD SlotOfGid(Gid gid, DWORD slotCount) {
   return (mixed ^ (mixed >> 16)) & (slotCount - 1);
 }
 
-/* The tag of Gid's slot: another multiplicative hash, never 0. */
-static BYTE TagOfGid(Gid gid) {
-  BYTE tag = (BYTE)((gid * 0x85EBCA77UL) >> 24);
-  return tag != 0 ? tag : 1;
+/* The tag of Gid's slot: another multiplicative hash, in the cell's tag
+   bits, never 0. */
+static DWORD TagOfGid(Gid gid) {
+  DWORD tag = (gid * 0x85EBCA77UL) >> IDB_CELL_TAG_SHIFT;
+  return (tag != 0 ? tag : 1) << IDB_CELL_TAG_SHIFT;
 }
 
-/* Tags and pointers per block of a table of SLOTCOUNT slots. */
-static DWORD TagsPerBlock(DWORD slotCount) {
-  return slotCount < IDB_TAG_SEGMENT ? slotCount : IDB_TAG_SEGMENT;
+/* Cells per block of a table of SLOTCOUNT slots. */
+static DWORD CellsPerBlock(DWORD slotCount) {
+  return slotCount < IDB_CELL_SEGMENT ? slotCount : IDB_CELL_SEGMENT;
 }
 
-static DWORD RefsPerBlock(DWORD slotCount) {
-  return slotCount < IDB_REF_SEGMENT ? slotCount : IDB_REF_SEGMENT;
-}
-
-static LPBYTE TagCell(IdbHandle handle, DWORD slot) {
-  return handle->tagSegments[slot / IDB_TAG_SEGMENT] + slot % IDB_TAG_SEGMENT;
-}
-
-static DWORD FAR* RefCell(IdbHandle handle, DWORD slot) {
-  return handle->refSegments[slot / IDB_REF_SEGMENT] + slot % IDB_REF_SEGMENT;
+static DWORD FAR* SlotCell(IdbHandle handle, DWORD slot) {
+  return handle->cellSegments[slot / IDB_CELL_SEGMENT] + slot % IDB_CELL_SEGMENT;
 }
 
 /* The slot of AREA in the handle's area slots: the one that holds its
@@ -83,8 +76,8 @@ static WORD AreaSlot(IdbHandle handle, LPBYTE area) {
 }
 
 /* Room for twice the areas: a new list and new slots holding the old ones.
-   An area is a pool's, and the platform's handles bound the pools far below
-   the 32768 areas where the room would pass a WORD. */
+   An area is a pool's, and a pool takes two of the platform's handles, so
+   there are fewer than the 16384 areas that a cell's 14 bits can number. */
 static void AreaListGrow(IdbHandle handle) {
   WORD room = handle->areaRoom == 0 ? IDB_FIRST_AREA_ROOM : (WORD)(handle->areaRoom * 2);
   LPBYTE FAR* areas = (LPBYTE FAR*)MemAlloc((DWORD)room * sizeof(LPBYTE));
@@ -107,7 +100,12 @@ static WORD AreaNumber(IdbHandle handle, LPBYTE area) {
   WORD slot;
 
   if (area == handle->lastArea && handle->areaCount != 0) return handle->lastAreaNumber;
-  if (handle->areaCount == handle->areaRoom) AreaListGrow(handle);
+  if (handle->areaCount == handle->areaRoom) {
+    /* Out of what a cell can name: as out of memory, with no way on. */
+    if (handle->areaRoom > IDB_CELL_AREA_MASK >> IDB_CELL_AREA_SHIFT)
+      FatalAppExit(0, "Setup cannot continue.");
+    AreaListGrow(handle);
+  }
   slot = AreaSlot(handle, area);
   if (handle->areaSlots[slot] == 0) {
     handle->areas[handle->areaCount] = area;
@@ -118,28 +116,27 @@ static WORD AreaNumber(IdbHandle handle, LPBYTE area) {
   return handle->lastAreaNumber;
 }
 
-/* An entry's reference: its area's number and its offset in the area. */
+/* An entry's reference: its area's number and its offset in the area, in
+   eights (MemAlloc's small blocks lie below MEM_SMALL_SPAN at multiples of
+   8). */
 static DWORD RefOfEntry(IdbHandle handle, IdbEntryRef entry) {
   WORD offset = OFFSETOF(entry);
-  return (DWORD)AreaNumber(handle, (LPBYTE)entry - offset) << 16 | offset;
+  return (DWORD)AreaNumber(handle, (LPBYTE)entry - offset) << IDB_CELL_AREA_SHIFT | offset >> 3;
 }
 
-static IdbEntryRef EntryOfRef(IdbHandle handle, DWORD ref) {
-  return (IdbEntryRef)(handle->areas[ref >> 16] + (WORD)ref);
+static IdbEntryRef EntryOfCell(IdbHandle handle, DWORD cell) {
+  return (IdbEntryRef)(handle->areas[(cell & IDB_CELL_AREA_MASK) >> IDB_CELL_AREA_SHIFT] +
+                       ((cell & IDB_CELL_OFFSET_MASK) << 3));
 }
 
 static void SlotTableFree(IdbHandle handle) {
-  DWORD tagBlocks, refBlocks, block;
+  DWORD blocks, block;
 
   if (handle->slotCount == 0) return;
-  tagBlocks = handle->slotCount / TagsPerBlock(handle->slotCount);
-  refBlocks = handle->slotCount / RefsPerBlock(handle->slotCount);
-  for (block = 0; block < tagBlocks; block++) MemFree(handle->tagSegments[block]);
-  for (block = 0; block < refBlocks; block++) MemFree(handle->refSegments[block]);
-  MemFree(handle->tagSegments);
-  MemFree(handle->refSegments);
-  handle->tagSegments = NULL;
-  handle->refSegments = NULL;
+  blocks = handle->slotCount / CellsPerBlock(handle->slotCount);
+  for (block = 0; block < blocks; block++) MemFree(handle->cellSegments[block]);
+  MemFree(handle->cellSegments);
+  handle->cellSegments = NULL;
   handle->slotCount = 0;
 }
 
@@ -161,8 +158,7 @@ void IdbIndexPrefetch(IdbHandle handle, Gid gid) {
 
   if (handle->slotCount == 0) return;
   slot = SlotOfGid(gid, handle->slotCount);
-  FETCH_EARLY(TagCell(handle, slot));
-  FETCH_EARLY(RefCell(handle, slot));
+  FETCH_EARLY(SlotCell(handle, slot));
 }
 
 /*
@@ -172,12 +168,12 @@ void IdbIndexPrefetch(IdbHandle handle, Gid gid) {
 static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
   DWORD mask = handle->slotCount - 1;
   DWORD slot = SlotOfGid(gid, handle->slotCount);
-  BYTE tag = TagOfGid(gid);
-  BYTE found;
+  DWORD tag = TagOfGid(gid);
+  DWORD cell;
 
-  while ((found = *TagCell(handle, slot)) != 0) {
-    if (found == tag) {
-      IdbEntryRef candidate = EntryOfRef(handle, *RefCell(handle, slot));
+  while ((cell = *SlotCell(handle, slot)) != 0) {
+    if ((cell & IDB_CELL_TAG_MASK) == tag) {
+      IdbEntryRef candidate = EntryOfCell(handle, cell);
       if (candidate->header.gid == gid) {
         *entry = candidate;
         return slot;
@@ -192,8 +188,7 @@ static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
 /* Puts the entry of REF, whose Gid GID the table does not hold, into SLOT
    (empty). */
 static void SlotFill(IdbHandle handle, DWORD slot, Gid gid, DWORD ref) {
-  *TagCell(handle, slot) = TagOfGid(gid);
-  *RefCell(handle, slot) = ref;
+  *SlotCell(handle, slot) = TagOfGid(gid) | ref;
 }
 
 /* A fresh table of SLOTCOUNT slots holding every entry of the old one. The
@@ -201,28 +196,25 @@ static void SlotFill(IdbHandle handle, DWORD slot, Gid gid, DWORD ref) {
    steps ahead are fetched early, as the scan does for its headers. */
 static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
   IdbHandleRec old = *handle;
-  DWORD tagsPerBlock = TagsPerBlock(slotCount);
-  DWORD refsPerBlock = RefsPerBlock(slotCount);
-  DWORD tagBlocks = slotCount / tagsPerBlock;
-  DWORD refBlocks = slotCount / refsPerBlock;
+  DWORD cellsPerBlock = CellsPerBlock(slotCount);
+  DWORD blocks = slotCount / cellsPerBlock;
   DWORD block, slot, ahead;
   IdbEntryRef none;
 
-  handle->tagSegments = (LPBYTE FAR*)MemAlloc(tagBlocks * sizeof(LPBYTE));
-  handle->refSegments = (DWORD FAR* FAR*)MemAlloc(refBlocks * sizeof(DWORD FAR*));
-  for (block = 0; block < tagBlocks; block++)
-    handle->tagSegments[block] = (LPBYTE)MemAlloc(tagsPerBlock);
-  for (block = 0; block < refBlocks; block++)
-    handle->refSegments[block] = (DWORD FAR*)MemAlloc(refsPerBlock * sizeof(DWORD));
+  handle->cellSegments = (DWORD FAR* FAR*)MemAlloc(blocks * sizeof(DWORD FAR*));
+  for (block = 0; block < blocks; block++)
+    handle->cellSegments[block] = (DWORD FAR*)MemAlloc(cellsPerBlock * sizeof(DWORD));
   handle->slotCount = slotCount;
   for (slot = 0, ahead = 0; slot < old.slotCount; slot++) {
+    DWORD cell;
     IdbEntryRef entry;
     for (; ahead < old.slotCount && ahead < slot + IDB_BUILD_LOOKAHEAD; ahead++)
-      if (*TagCell(&old, ahead) != 0) FETCH_EARLY(EntryOfRef(&old, *RefCell(&old, ahead)));
-    if (*TagCell(&old, slot) == 0) continue;
-    entry = EntryOfRef(&old, *RefCell(&old, slot));
+      if (*SlotCell(&old, ahead) != 0) FETCH_EARLY(EntryOfCell(&old, *SlotCell(&old, ahead)));
+    cell = *SlotCell(&old, slot);
+    if (cell == 0) continue;
+    entry = EntryOfCell(&old, cell);
     SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry->header.gid,
-             *RefCell(&old, slot));
+             cell & ~IDB_CELL_TAG_MASK);
   }
   SlotTableFree(&old);
 }

@@ -46,6 +46,10 @@
 #define POOL_BLOCK_COUNT 500 /* blocks per pool */
 #define SLOT_HEADER 8        /* two WORDs, padded to the host's alignment */
 
+static_assert(sizeof(void*) + POOL_BLOCK_COUNT * (POOL_BLOCK_SIZE + SLOT_HEADER) <= MEM_SMALL_SPAN &&
+                  (sizeof(void*) + SLOT_HEADER) % 8 == 0 && (POOL_BLOCK_SIZE + SLOT_HEADER) % 8 == 0,
+              "small blocks leave the span and alignment that mem.h promises");
+
 typedef struct tagPOOL {
   WORD blockSize;             /* bytes of data per slot: POOL_BLOCK_SIZE */
   WORD blockCount;            /* slots in the area: POOL_BLOCK_COUNT */
