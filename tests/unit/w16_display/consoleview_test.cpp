@@ -121,7 +121,9 @@ TEST(ConsoleLayout, PromptsFitTheButtons) {
     if (cases[i].defaultIndex >= 0) v.controls[cases[i].defaultIndex].isDefault = true;
     ConsoleLayout layout = w16::LayOut(v, 200);
     EXPECT_EQ(cases[i].prompt, layout.prompt) << cases[i].what;
-    if (*cases[i].lastLine) EXPECT_EQ(cases[i].lastLine, layout.lines.back()) << cases[i].what;
+    if (*cases[i].lastLine) {
+      EXPECT_EQ(cases[i].lastLine, layout.lines.back()) << cases[i].what;
+    }
     EXPECT_EQ(std::string::npos, Lines(layout.lines).find("1-1")) << cases[i].what;
   }
 }
