@@ -46,7 +46,7 @@ std::array<OpenFileRecord, kMaxHandles>& Table() {
 
 // The write lock this process holds on one host file. Invariant: writers > 0
 // exactly when fd >= 0, and writers counts the open records of the file with
-// write access.
+// write access (on a file system without such locks there is no entry).
 struct WriteLock {
   dev_t device = 0;
   ino_t inode = 0;
