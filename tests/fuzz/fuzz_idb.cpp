@@ -5,8 +5,9 @@
 // file format's reading rules (idb.h): the open result, the live records and
 // their lengths, which records read and what they hold. Then one record is
 // written into a copy: a write that succeeds must show in a new open with
-// every other record as before; one that fails must leave the copy's bytes
-// as they were. The write is then repeated with one of its platform calls
+// every other record as before; one that fails must leave the same records
+// live with the same data (the bytes as they were, but for a cut last record,
+// which a write cuts off). The write is then repeated with one of its platform calls
 // failing (a read, a write, a seek, the free-space query, the close).
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,7 @@ struct Live {
 struct Expected {
   bool bad = false;                // IdbOpen gives IDB_OPEN_BAD
   std::map<uint32_t, Live> live;   // Gid -> its live copy
+  size_t cutAt = 0;                // where a last record with its data cut short begins; 0: none
 };
 
 using zubtest::GetDword;
@@ -68,6 +70,10 @@ Expected Model(const std::string& b) {
     }
     uint16_t length = static_cast<uint16_t>(GetWord(b, at + 6));
     uint8_t flags = static_cast<uint8_t>(b[at + 9]);
+    if (at + IDB_RECORD_HEADER_SIZE + length > b.size()) {
+      out.cutAt = at;  // an append that never completed: an older copy stays live
+      break;
+    }
     if ((flags & IDB_FLAG_SUPERSEDED) == 0) {
       Live& live = out.live[GetDword(b, at + 2)];
       live.offset = static_cast<uint32_t>(at);
@@ -179,7 +185,21 @@ void WriteIntoCopy(const std::string& bytes, const Expected& expected, const std
   w16::SetFaultPlan("", nullptr);
   std::string after = machine.readFile(machine.hostC(kCopy));
   if (!ok) {
-    if (after != bytes) fuzzing::Broken(prefix + "a failed write changed the file");
+    // The file is as it was, or it lost a cut last record and may hold a
+    // new one of its own: either way the same records live, with the same data.
+    size_t kept = expected.cutAt != 0 ? expected.cutAt : bytes.size();
+    if (after != bytes) {
+      Expected left = Model(after);
+      if (after.compare(0, kept, bytes, 0, kept) != 0 || left.bad)
+        fuzzing::Broken(prefix + "a failed write changed the file");
+      for (const auto& [gid, live] : expected.live) {
+        auto still = left.live.find(gid);
+        if (still == left.live.end() || still->second.data != live.data)
+          fuzzing::Broken(prefix + "a failed write changed Gid " + std::to_string(gid));
+      }
+      if (left.live.size() != expected.live.size())
+        fuzzing::Broken(prefix + "a failed write left a record it did not write");
+    }
     return;
   }
   Expected written = expected;

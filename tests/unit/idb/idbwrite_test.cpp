@@ -160,6 +160,14 @@ TEST_F(IdbTest, ACutLastRecordIsCutOffByTheNextAppend) {
   EXPECT_TRUE(SameBytes(FileBytes(), cut));
   EXPECT_EQ(Write(handle_, 4, "four"), 1);
   EXPECT_TRUE(SameRecords(Reopened(), cases[0].after));
+  // Nor does a write that the room question turns down cut anything.
+  Put(cut);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(w16::SetFaultPlan("meta:1", nullptr));  // the free-space query
+  EXPECT_EQ(Write(handle_, 4, "four"), 0);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(SameBytes(FileBytes(), cut));
 }
 
 // A damaged stretch holding a candidate whose data runs past the end of the
