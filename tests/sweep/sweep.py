@@ -108,8 +108,11 @@ class Fixture:
     """The package, the machine before the update and what a clean run leaves."""
 
     def __init__(self, build, work):
+        self.build = build
         self.bin = os.path.join(build, "bin")
         self.work = work
+        for old in ("base", "package", "cd"):   # a fixture of an earlier sweep in WORK
+            shutil.rmtree(os.path.join(work, old), ignore_errors=True)
         # setup runs from the update's CD in drive D, as a user starts it.
         self.cd = os.path.join(work, "cd")
         self.setup = os.path.join(self.cd, "SETUP.EXE")
@@ -297,7 +300,7 @@ class Run:
 
     def command(self):
         """The command that reproduces this run."""
-        return "tests/sweep/sweep.py --build BUILD --only '%s'" % self.name
+        return "tests/sweep/sweep.py --build %s --only '%s'" % (self.fx.build, self.name)
 
     def rules(self, retry):
         answer = '"Retry"' if retry else '"Cancel"'
@@ -706,7 +709,9 @@ def main():
         if r.kill and r.outcome == "killed":
             r.check_crash_log()
         print("%s: %s, %s" % (r.name, r.outcome, r.detail))
-        print("machine after the run: %s" % r.machine)
+        kept = r.machine + "-as-left"
+        shutil.copytree(r.machine, kept, symlinks=True)
+        print("the machine as the run left it: %s; after the rerun: %s" % (kept, r.machine))
         r.rerun()
         for b in r.broken:
             print("BROKEN " + b)
