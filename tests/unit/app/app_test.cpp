@@ -12,6 +12,7 @@
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
+#include "pkgencode.h"
 #include "temp_machine.h"
 #include "ui/frame.h"
 #include "w16/layer.h"
@@ -158,7 +159,7 @@ TEST_F(RunTest, ADamagedPackageEndsBeforeTheFrameWindow) {
 
 // The smallest whole package: the signature, seven empty strings, no
 // version, and every list and the file table empty.
-std::string EmptyPackage() { return "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'); }
+std::string EmptyPackage() { return pkgencode::EncodeHeader(pkgencode::Header()); }
 
 TEST_F(RunTest, ARunWithoutAFatalErrorOrADestinationWritesNoLog) {
   machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), EmptyPackage());
