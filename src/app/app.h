@@ -15,8 +15,9 @@
 #define EXIT_FATAL 1       /* ended with FatalError set */
 
 /* Set by ParseCommandLine when the -X name was longer than PackagePath
-   holds: PackagePath has its first 143 characters, and the run treats the
-   name as one that cannot be opened. */
+   holds: PackagePath has its first 143 characters, the option's log line
+   ends in the log's cut mark, and the run treats the name as one that
+   cannot be opened. */
 extern WORD PackagePathCut;
 
 void ParseCommandLine(LPCSTR commandLine);

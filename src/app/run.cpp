@@ -28,10 +28,15 @@ static const char FatalErrorText[] =
     "If the problem persists, please contact Zubanet Customer Relations at 1-800-555-0100 "
     "for assistance.";
 
+/* A name cut to fit PackagePath ends in the log's cut mark, so that the log
+   never names a shorter file than the one given. */
 static void LogOptions(void) {
   if (CrashMode) LogPrint("Opt: Crash mode");
   if (SkipModem) LogPrint("Opt: Skip modem");
-  if (PackagePath[0] != 0) LogPrint("Opt: Install file = %s", (LPCSTR)PackagePath);
+  if (PackagePathCut)
+    LogPrint("Opt: Install file = %s" LOG_CUT_MARK, (LPCSTR)PackagePath);
+  else if (PackagePath[0] != 0)
+    LogPrint("Opt: Install file = %s", (LPCSTR)PackagePath);
 }
 
 /* The chain of the run; stops at the first step that fails. */

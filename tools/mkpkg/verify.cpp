@@ -53,8 +53,22 @@ bool SizeAndCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
   return in.eof();
 }
 
-// What one archive extracts to; "" when it is right.
-std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry) {
+// Whether a stored DOS date and time names a real moment (unzip.dll gives
+// any other a valid stamp of its own).
+bool IsRealDosStamp(uint32_t dosDate) {
+  static const unsigned kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  unsigned date = dosDate >> 16, time = dosDate & 0xFFFF;
+  unsigned year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
+  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  if (month == 2 && day == 29 && !leap) return false;
+  return (time >> 11) <= 23 && ((time >> 5) & 63) <= 59 && (time & 31) <= 29;
+}
+
+// What one archive extracts to; "" when it is right. *WARNING tells what was
+// extracted but not as stored.
+std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry,
+                       std::string* warning) {
   HFILE staged = _lcreat(kStaged, 0);
   if (staged == HFILE_ERROR) return "the staging file cannot be made";
   FatalError = 0;
@@ -87,7 +101,12 @@ std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry) {
     return "extracted " + std::to_string(size) + " bytes, the table says " +
            std::to_string(entry->installedSize);
   if (crc != members[0].crc) return "CRC differs from the central directory";
-  if (HostDosStamp(extracted) != members[0].dosDate) return "date and time were not kept";
+  uint32_t stamp = HostDosStamp(extracted);
+  if (!IsRealDosStamp(members[0].dosDate))
+    *warning = "stored date and time " + DosStampText(members[0].dosDate) +
+               " are no valid stamp; installed as " + DosStampText(stamp);
+  else if (stamp != members[0].dosDate)
+    return "date and time were not kept";
   return "";
 }
 
@@ -131,15 +150,18 @@ int Verify(const std::string& path, const std::string& unzipPath, bool usePackag
   size_t failed = 0;
   for (WORD i = 0; i < PackageTable->count; ++i) {
     PackageEntry* entry = PackageTable->entry[i];
+    std::string warning;
     if (uint64_t{entry->archiveOffset} + entry->archiveSize > package.fileSize)
       problem = "its archive runs past the end of the file";
     else if (i == 0 && carriesUnzip)
       problem =
           entry->archiveSize == entry->installedSize ? "" : "library size differs from the table";
     else
-      problem = CheckEntry(package, entry);
+      problem = CheckEntry(package, entry, &warning);
     std::string name = tools::Echo(entry->name);
-    if (problem.empty()) {
+    if (problem.empty() && !warning.empty()) {
+      std::printf("warn  %s: %s\n", name.c_str(), warning.c_str());
+    } else if (problem.empty()) {
       std::printf("ok    %s\n", name.c_str());
     } else {
       std::printf("FAIL  %s: %s\n", name.c_str(), problem.c_str());

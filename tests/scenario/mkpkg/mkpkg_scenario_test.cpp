@@ -197,6 +197,32 @@ TEST_F(MkpkgScenario, ListAndVerifyFindDamage) {
   EXPECT_NE(plain.err.find("neither a package"), std::string::npos) << plain.err;
 }
 
+// An archive whose stored date and time is no valid stamp (0 here) installs
+// with a valid one; verify passes it with a warning that says so.
+TEST_F(MkpkgScenario, VerifyWarnsOfAStoredStampThatIsNoDate) {
+  ASSERT_EQ(Exec("python3 -c \"import zipfile; z = zipfile.ZipFile('A.ZIP', 'w', 8); "
+                 "z.writestr(zipfile.ZipInfo('A.TXT', (1990, 6, 1, 12, 0, 0)), b'a' * 500); "
+                 "z.close()\"")
+                .status,
+            0);
+  std::string archive = Slurp(work_ + "/A.ZIP");
+  for (const char* header : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t at = archive.find(header);
+    ASSERT_NE(at, std::string::npos);
+    archive.replace(at + (header[2] == 3 ? 10 : 12), 4, std::string(4, '\0'));
+  }
+  std::ofstream(work_ + "/A.ZIP", std::ios::binary | std::ios::trunc) << archive;
+  std::ofstream(work_ + "/M") << "title = t\nzip A.TXT = A.ZIP\n";
+  Result built = Exec("'" + Bin("mkpkg") + "' build M -o P.ZUB --package-only");
+  ASSERT_EQ(built.status, 0) << built.err;
+  Result verified = Exec("'" + Bin("mkpkg") + "' verify P.ZUB");
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+  EXPECT_NE(verified.out.find("warn  A.TXT: stored date and time 1980-00-00 00:00:00 are no "
+                              "valid stamp; installed as 1980-01-01 00:00:00\n"),
+            std::string::npos)
+      << verified.out;
+}
+
 TEST_F(MkpkgScenario, HelpAndUsage) {
   Result help = Exec("'" + Bin("mkpkg") + "' --help");
   EXPECT_EQ(help.status, 0);
