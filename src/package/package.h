@@ -35,6 +35,8 @@
 
 #include <w16/windows.h>
 
+#include "unzip_status.h"
+
 #define COPY_BUFFER_SIZE 32768  /* bytes of CopyBuffer, the staging chunk */
 #define ACCEPTED_BUILDS_MAX 64  /* words of AcceptedBuilds */
 #define LIST_STRING_FIELD 128   /* field size of every list string */
@@ -121,10 +123,10 @@ typedef struct PackageList {
   LPSTR FAR* seconds; /* count seconds of the pairs; null for a string list */
 } PackageList;
 
-/* The decompressor's entry point, export "_UnZIP" of unzip.dll: archive,
-   directory, then three dwords that are always 0. Status 0 or 1 success, 4 or
-   -5 memory short, 50 disk full, anything else a failure. */
-typedef short(CALLBACK* UnZipProc)(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD);
+/* The decompressor's entry point, export "_UnZIP" of unzip.dll (UnZipProc,
+   declared with its results in unzip/unzip_status.h): archive, directory,
+   then three dwords that are always 0. Status 0 or 1 success, 4 or -5 memory
+   short, 50 disk full, anything else a failure. */
 
 /* The header, read by PkgReadHeader; empty or 0 until then. */
 extern char ReservedText1[RESERVED_TEXT1_FIELD]; /* read and not used (the tool lists them) */
