@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "content.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
@@ -26,23 +27,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string Content(size_t size, unsigned seed) {
-  std::string out;
-  out.reserve(size);
-  uint32_t state = seed * 2654435761u + 7;
-  while (out.size() < size) {
-    for (int i = 0; i < 20; ++i)
-      out += "node " + std::to_string(out.size() % 9973) + ";MAIL;NEWS\r\n";
-    for (int i = 0; i < 2000; ++i) {
-      state = state * 1103515245u + 12345u;
-      out += static_cast<char>(state >> 24);
-    }
-    out.append(3000, static_cast<char>(seed));
-  }
-  out.resize(size);
-  return out;
-}
 
 // A package with empty texts and lists and the given entries.
 std::string Package(const std::vector<std::string>& names, const std::vector<uint32_t>& sizes,
@@ -72,7 +56,7 @@ int main() {
   size_t total = 0;
   for (unsigned i = 0; i < 8; ++i) {
     std::string name = "FILE" + std::to_string(i) + ".DAT";
-    std::string content = Content(12500000 + i * 1000, i + 1);
+    std::string content = zubtest::MixedContent(12500000 + i * 1000, i + 1);
     machine.writeFile(work + "/" + name, content);
     std::string command = "cd '" + work + "' && zip -q -X -6 " + name + ".ZIP " + name;
     if (std::system(command.c_str()) != 0) {

@@ -2,8 +2,8 @@
  * app.h - the entry's own procedures: the command line and the run.
  *
  * SetupRun is everything WinMain does: the two refusals, the options, the
- * chain PkgOpen, PkgReadHeader, CreateFrameWindow (and the update flow once
- * it exists), and the teardown that always follows. It gives the exit code:
+ * chain PkgOpen, PkgReadHeader, CreateFrameWindow and UpdateFlow, and the
+ * teardown that always follows. It gives the exit code:
  * 0 for a refused run or one that ended without a fatal error, 1 with one.
  */
 #ifndef SETUP_APP_H

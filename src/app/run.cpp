@@ -7,11 +7,11 @@
  * chain runs only when the one before it succeeded; the teardown always runs,
  * in a fixed order: the peak handle count is taken after the pools are
  * released, and the fatal-error lines follow it, before the log is written.
- * The update flow joins the chain after CreateFrameWindow.
  */
 #include "app/app.h"
 
 #include "app/fatal.h"
+#include "app/flow.h"
 #include "app/globals.h"
 #include "log/log.h"
 #include "mem/mem.h"
@@ -49,6 +49,7 @@ static void RunChain(void) {
   if (!PkgOpen()) return;
   if (!PkgReadHeader()) return;
   if (!CreateFrameWindow(PackageTitle)) return;
+  UpdateFlow();
 }
 
 static void Teardown(void) {
@@ -93,4 +94,5 @@ void AppReset(void) {
   PackagePathCut = 0;
   FatalError = 0;
   DestDir[0] = 0;
+  UserExit = 0;
 }

@@ -19,6 +19,7 @@
 #include "package/package.h"
 #include "pkgencode.h"
 #include "pkgfile.h"
+#include "textfit.h"
 #include "ziptools.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,9 @@ int Build(const BuildOptions& options) {
     std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
     return 1;
   }
+  // Warnings only: the package is still built, as its author may mean it.
+  for (const std::string& warning : TextFitWarnings(manifest))
+    std::fprintf(stderr, "%s\n", warning.c_str());
   if (options.unzipGiven) {
     manifest.unzip = options.unzip.empty() ? BesideProgram("unzip.dll") : options.unzip;
     manifest.unzipOrigin = {"--unzip", 0};

@@ -1,8 +1,6 @@
 // pkgfile.cpp - a package read through the program's reader (see pkgfile.h).
 #include "pkgfile.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -18,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace mkpkg {
 namespace {
-
-// machine.ini takes a folder as the rest of its line, up to a comment.
-bool IniCanHold(const std::string& folder) {
-  if (folder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
-  return folder.find(" ;") == std::string::npos && folder.find("\t;") == std::string::npos &&
-         folder.back() != ' ' && folder.back() != '\t';
-}
 
 std::string TextName(WORD item) {
   static const char* const kNames[7] = {"reserved text 1",   "reserved text 2", "reserved text 3",
@@ -101,37 +92,6 @@ PackageFileReader::~PackageFileReader() {
   MemReleaseAll();
   PkgReset();
   PackagePath[0] = 0;
-  if (folder_.empty()) return;
-  w16::ResetLayer();
-  w16::CloseMachine();
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
-}
-
-bool PackageFileReader::MakeMachine(const std::string& packageFolder, std::string* error) {
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "mkpkg-XXXXXX").string();
-  if (ec || !mkdtemp(pattern.data())) {
-    *error = "cannot make a temporary folder";
-    return false;
-  }
-  folder_ = pattern;
-  fs::create_directories(folder_ + "/drive_c/WINDOWS/SYSTEM", ec);
-  fs::create_directories(folder_ + "/drive_d", ec);
-  std::ofstream(folder_ + "/drive_c/WINDOWS/WIN.INI");
-  std::ofstream ini(folder_ + "/machine.ini");
-  ini << "[drives]\nC=fixed\nD=fixed\nP=fixed," << packageFolder
-      << "\n[drive P]\nreadonly=yes\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\n";
-  ini.close();
-  if (ec || !ini) {
-    *error = "cannot write the temporary machine in " + folder_;
-    return false;
-  }
-  if (!w16::OpenMachine(folder_, error)) {
-    *error = "temporary machine: " + *error;
-    return false;
-  }
-  return true;
 }
 
 // Where the package begins: 0 in a package file, the marker's offset in a
@@ -182,12 +142,10 @@ bool PackageFileReader::Open(const std::string& path, std::string* error) {
     return false;
   }
   if (!Locate(host.string(), error)) return false;
-  std::string folder = host.parent_path().string();
-  if (!IniCanHold(folder)) {
-    *error = path + ": its folder's name cannot be given to the platform layer";
+  if (!machine_.Open(error, host.parent_path().string())) {
+    *error = path + ": " + *error;
     return false;
   }
-  if (!MakeMachine(folder, error)) return false;
 
   std::string dos = "P:\\" + host.filename().string(), back;
   if (dos.size() >= PATH_SIZE || w16::DosToHost(dos, &back) != 0 || back != host.string()) {

@@ -4,14 +4,13 @@
 // accepts. The header, lists and table are then in the program's globals
 // (package.h) and PackageFile is open, until the object goes.
 //
-// The machine: C: and D: fixed drives of its own (verify stages on C: and
-// extracts into the root of D:, where a name of the longest length that the
-// program takes still fits a path), P: the package's folder, read-only. Nothing but the header and
-// the table is read into memory.
+// The private machine is privmachine.h's, with the package's folder as P:.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "privmachine.h"
 
 namespace mkpkg {
 
@@ -26,9 +25,7 @@ class PackageFileReader {
   // package or a setup program with one, or when setup would refuse it.
   bool Open(const std::string& path, std::string* error);
 
-  // The host path of NAME on drive C or D of the private machine.
-  std::string HostC(const std::string& name) const { return folder_ + "/drive_c/" + name; }
-  std::string HostD(const std::string& name) const { return folder_ + "/drive_d/" + name; }
+  const PrivateMachine& machine() const { return machine_; }
 
   uint64_t fileSize = 0;   // bytes of the file
   bool inSetup = false;    // a setup program, not a package file
@@ -36,10 +33,9 @@ class PackageFileReader {
   std::string markerText;  // with inSetup: the resource's text
 
  private:
-  bool MakeMachine(const std::string& packageFolder, std::string* error);
   bool Locate(const std::string& path, std::string* error);
 
-  std::string folder_;  // the private machine, removed with the object
+  PrivateMachine machine_;  // goes after the program's state is let go
 };
 
 // What PackageDamage says about a package that PkgReadHeader refused.

@@ -79,11 +79,11 @@ std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry,
                            : "its archive runs past the end of the file";
   std::vector<ZipMember> members;
   std::string error;
-  const std::string stagedHost = package.HostC("DECWORKF");
+  const std::string stagedHost = package.machine().Host("DECWORKF");
   if (!InspectZipFile(stagedHost, 0, entry->archiveSize, &members, &error)) return error;
   if (members.size() != 1) return std::to_string(members.size()) + " members in its archive";
   std::error_code ignored;
-  for (const auto& item : fs::directory_iterator(package.HostD(""), ignored))
+  for (const auto& item : fs::directory_iterator(package.machine().HostD(""), ignored))
     fs::remove_all(item.path(), ignored);
   short status = UnZipEntry(kStaged, kOut, 0, 0, 0);
   if (status != 0 && status != 1) return "_UnZIP gave status " + std::to_string(status);
@@ -91,7 +91,7 @@ std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry,
   size_t slash = name.find_last_of("\\/");
   std::string leaf = Lower(slash == std::string::npos ? name : name.substr(slash + 1));
   std::string extracted;
-  for (const auto& item : fs::directory_iterator(package.HostD(""), ignored))
+  for (const auto& item : fs::directory_iterator(package.machine().HostD(""), ignored))
     if (Lower(item.path().filename().string()) == leaf) extracted = item.path().string();
   if (extracted.empty()) return "extracted under another name than " + tools::Echo(leaf);
   uint64_t size = 0;
@@ -114,7 +114,7 @@ std::string CheckEntry(const PackageFileReader& package, PackageEntry* entry,
 std::string Bind(const PackageFileReader& package, const std::string& unzipPath,
                  bool usePackageUnzip) {
   std::error_code ignored;
-  fs::create_directories(package.HostC("DEST"), ignored);
+  fs::create_directories(package.machine().Host("DEST"), ignored);
   lstrcpy(DestDir, "C:\\DEST");
   if (usePackageUnzip) {
     if (!PkgCarriesDecompressor()) return "the package carries no unzip.dll as its first entry";
@@ -123,7 +123,7 @@ std::string Bind(const PackageFileReader& package, const std::string& unzipPath,
     std::string library = unzipPath.empty() ? BesideProgram("unzip.dll") : unzipPath;
     std::error_code error;
     if (!fs::is_regular_file(library, error)) return library + ": no such file";
-    fs::copy_file(library, package.HostC("DEST/UNZIP.DLL"), error);
+    fs::copy_file(library, package.machine().Host("DEST/UNZIP.DLL"), error);
     if (error) return library + ": cannot be copied";
   }
   FatalError = 0;

@@ -17,9 +17,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "display/transcript.h"
-#include "user/dialog.h"
-#include "user/wnd.h"
+#include "user/describe.h"
+#include "user/transcript.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -30,6 +29,7 @@ enum class ActionKind {
   Type,          // characters as key presses
   Key,           // one key with modifiers
   Close,         // the system menu's Close
+  Menu,          // one click on the system-menu box: the menu opens
   ExpectDialog,  // the active window is that dialog
   ExpectBox,     // a box holding that text is active
   Snap,          // the screen as PNG
@@ -149,6 +149,8 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<Action>* out, std
     if (a.text.empty()) return fail("key needs a name");
   } else if (verb == "close") {
     a.kind = ActionKind::Close;
+  } else if (verb == "menu") {
+    a.kind = ActionKind::Menu;
   } else if (verb == "expect") {
     std::string what = Word(s, &pos);
     SkipBlanks(s, &pos);
@@ -251,18 +253,10 @@ void ReportUnused() {
   std::fflush(stderr);
 }
 
-std::string Plain(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 std::string Where(const Action& a) { return "script line " + std::to_string(a.line); }
 
-user::Window* ActiveWindow() { return user::Find(user::Active()); }
+// The active window's description; false when no window is active.
+bool ActiveView(WindowView* view) { return DescribeWindow(GetActiveWindow(), view); }
 
 void PostKey(UINT vk, char ch, bool shift, bool ctrl, bool alt) {
   InputEvent e;
@@ -340,9 +334,9 @@ bool ParseKey(const std::string& spec, UINT* vk, char* ch, bool* shift, bool* ct
 }
 
 bool WhenHolds(const Action& a) {
-  for (HWND h : user::TopLevels()) {
-    user::Window* w = user::Find(h);
-    if (w == nullptr || w->templateId != a.id || !user::IsDialog(w)) continue;
+  for (HWND h : ShownDialogs()) {
+    WindowView w;
+    if (!DescribeWindow(h, &w) || w.templateId != a.id) continue;
     HWND ctl = GetDlgItem(h, a.control);
     if (ctl == nullptr) continue;
     char text[1024];
@@ -359,17 +353,17 @@ std::string WhenText(const Action& a) {
 
 // Takes one action; true when it gave input.
 bool Take(const Action& a) {
-  user::Window* active = ActiveWindow();
+  WindowView active;
+  bool isActive = ActiveView(&active);
   switch (a.kind) {
     case ActionKind::Click: {
-      if (active == nullptr) StopRun(kStopBadScript, Where(a) + ": click with no active window");
-      HWND target = nullptr;
-      for (HWND h : active->children) {
-        user::Window* c = user::Find(h);
-        bool match = a.id >= 0 ? c->id == static_cast<WORD>(a.id)
-                               : strcasecmp(Plain(c->text).c_str(), Plain(a.text).c_str()) == 0;
-        if (match && (c->style & WS_VISIBLE)) {
-          target = h;
+      if (!isActive) StopRun(kStopBadScript, Where(a) + ": click with no active window");
+      const ControlView* target = nullptr;
+      for (const ControlView& c : active.controls) {
+        bool match = a.id >= 0 ? c.id == a.id
+                               : strcasecmp(ShownText(c.text, true).c_str(), ShownText(a.text, true).c_str()) == 0;
+        if (match) {
+          target = &c;
           break;
         }
       }
@@ -377,7 +371,7 @@ bool Take(const Action& a) {
         StopRun(kStopBadScript, Where(a) + ": no control " +
                                     (a.id >= 0 ? std::to_string(a.id) : TranscriptQuote(a.text)) +
                                     " in the active window");
-      RECT rc = user::ScreenRect(user::Find(target));
+      RECT rc = target->rect;
       PostClick({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, 1);
       return true;
     }
@@ -399,24 +393,25 @@ bool Take(const Action& a) {
       PostKey(vk, ch, shift, ctrl, alt);
       return true;
     }
-    case ActionKind::Close: {
-      RECT box = active ? user::SystemBoxRect(active) : RECT{0, 0, 0, 0};
+    case ActionKind::Close:
+    case ActionKind::Menu: {
+      RECT box = isActive ? active.systemBox : RECT{0, 0, 0, 0};
       if (IsRectEmpty(&box))
         StopRun(kStopBadScript, Where(a) + ": the active window has no system menu");
-      TranscriptLine("close");
-      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, 2);
+      bool close = a.kind == ActionKind::Close;
+      TranscriptLine(close ? "close" : "menu");
+      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, close ? 2 : 1);
       return true;
     }
     case ActionKind::ExpectDialog:
-      if (active == nullptr || !user::IsDialog(active) || active->templateId != a.id)
+      if (!isActive || !active.dialog || active.templateId != a.id)
         StopRun(kStopExpectFailed, Where(a) + ": expected dialog " + std::to_string(a.id));
       return false;
     case ActionKind::ExpectBox: {
       bool ok = false;
-      user::DialogData* d = user::DialogOf(active);
-      if (d != nullptr && d->isBox)
-        for (HWND h : active->children)
-          if (user::Find(h)->text.find(a.text) != std::string::npos) ok = true;
+      if (isActive && active.box)
+        for (const ControlView& c : active.controls)
+          if (c.text.find(a.text) != std::string::npos) ok = true;
       if (!ok) StopRun(kStopExpectFailed, Where(a) + ": expected a box with " + TranscriptQuote(a.text));
       return false;
     }
@@ -454,7 +449,7 @@ bool ScriptInUse() {
   return State().inUse;
 }
 
-bool ScriptAtWait() {
+bool ScriptTakeAtWait() {
   if (!ScriptInUse()) return false;
   ScriptState& state = State();
   for (;;) {
@@ -475,7 +470,7 @@ bool ScriptAtWait() {
   }
 }
 
-void ScriptAtPump() {
+void ScriptTakeAtPump() {
   if (!ScriptInUse()) return;
   ScriptState& state = State();
   if (state.next >= state.actions.size()) return;
@@ -504,20 +499,18 @@ void ScriptAtPump() {
 }
 
 std::string DescribeScreen() {
-  user::Window* w = ActiveWindow();
-  if (w == nullptr) return "no active window";
+  WindowView w;
+  if (!ActiveView(&w)) return "no active window";
   std::string out;
-  user::DialogData* d = user::DialogOf(w);
-  if (d != nullptr && d->isBox)
-    out = "box " + TranscriptQuote(w->text);
-  else if (d != nullptr && w->templateId != 0)
-    out = "dialog " + std::to_string(w->templateId) + " " + TranscriptQuote(w->text);
+  if (w.box)
+    out = "box " + TranscriptQuote(w.caption);
+  else if (w.dialog && w.templateId != 0)
+    out = "dialog " + std::to_string(w.templateId) + " " + TranscriptQuote(w.caption);
   else
-    out = "window " + TranscriptQuote(w->text);
-  for (HWND h : w->children) {
-    user::Window* c = user::Find(h);
-    if (c->text.empty() || !(c->style & WS_VISIBLE)) continue;
-    out += " " + TranscriptQuote(c->text);
+    out = "window " + TranscriptQuote(w.caption);
+  for (const ControlView& c : w.controls) {
+    if (c.text.empty() || c.kind == ControlView::Other) continue;
+    out += " " + TranscriptQuote(c.text);
     if (out.size() > 400) {
       out += " ...";
       break;
@@ -526,7 +519,7 @@ std::string DescribeScreen() {
   return out;
 }
 
-void StopRun(int status, const std::string& why) {
+void ScriptStopRun(int status, const std::string& why) {
   std::string screen = DescribeScreen();
   TranscriptLine("stop " + std::to_string(status) + " " + TranscriptQuote(why));
   std::fprintf(stderr, "w16: run stopped (%d): %s; on the screen: %s\n", status, why.c_str(),

@@ -162,10 +162,14 @@ TEST_F(RunTest, ADamagedPackageEndsBeforeTheFrameWindow) {
 // version, and every list and the file table empty.
 std::string EmptyPackage() { return pkgencode::EncodeHeader(pkgencode::Header()); }
 
+// Without the program's dialog templates the update flow cannot show its
+// dialogs: the search dialog's error box, then the directory dialog fails
+// and the flow ends instead of asking again.
 TEST_F(RunTest, ARunWithoutAFatalErrorOrADestinationWritesNoLog) {
   machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), EmptyPackage());
   EXPECT_EQ(SetupRun(self, nullptr, "-X C:\\EMPTY.ZUB"), 0);
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Failed to create dialog 202");
   EXPECT_FALSE(RootLogExists());
   EXPECT_EQ(FrameWindow, nullptr);  // destroyed in the teardown
 }

@@ -437,6 +437,7 @@ unsigned WINAPI _dos_getdiskfree(unsigned drive, struct diskfree_t FAR* diskspac
 /* Dialog manager messages. */
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B  // DM_GETDEFID's high word when the dialog has a default
 
 /* Button messages and notifications. */
 #define BM_GETCHECK (WM_USER + 0)
