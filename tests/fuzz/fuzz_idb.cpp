@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fuzz_common.h"
+#include "le.h"
 
 namespace {
 
@@ -36,14 +37,11 @@ struct Expected {
   std::map<uint32_t, Live> live;   // Gid -> its live copy
 };
 
-uint32_t Word(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
-
-uint32_t Dword(const std::string& b, size_t at) { return Word(b, at) | Word(b, at + 2) << 16; }
+using zubtest::GetDword;
+using zubtest::GetWord;
 
 bool RecordMagicAt(const std::string& b, size_t at) {
-  return at + IDB_RECORD_HEADER_SIZE <= b.size() && Word(b, at) == IDB_RECORD_MAGIC;
+  return at + IDB_RECORD_HEADER_SIZE <= b.size() && GetWord(b, at) == IDB_RECORD_MAGIC;
 }
 
 // The reading rules of idb.h, written from their description.
@@ -55,7 +53,7 @@ Expected Model(const std::string& b) {
       out.bad = true;  // a header cut short by the end of the file
       return out;
     }
-    if (Word(b, at) != IDB_RECORD_MAGIC) {
+    if (GetWord(b, at) != IDB_RECORD_MAGIC) {
       size_t candidate = at + 1;
       for (;; ++candidate) {
         if (candidate + IDB_RECORD_HEADER_SIZE > b.size()) {
@@ -63,15 +61,15 @@ Expected Model(const std::string& b) {
           return out;
         }
         if (RecordMagicAt(b, candidate) &&
-            RecordMagicAt(b, candidate + IDB_RECORD_HEADER_SIZE + Word(b, candidate + 6)))
+            RecordMagicAt(b, candidate + IDB_RECORD_HEADER_SIZE + GetWord(b, candidate + 6)))
           break;
       }
       at = candidate;
     }
-    uint16_t length = static_cast<uint16_t>(Word(b, at + 6));
+    uint16_t length = static_cast<uint16_t>(GetWord(b, at + 6));
     uint8_t flags = static_cast<uint8_t>(b[at + 9]);
     if ((flags & IDB_FLAG_SUPERSEDED) == 0) {
-      Live& live = out.live[Dword(b, at + 2)];
+      Live& live = out.live[GetDword(b, at + 2)];
       live.offset = static_cast<uint32_t>(at);
       live.length = length;
       live.readable = at + IDB_RECORD_HEADER_SIZE + length <= b.size();
@@ -206,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected expected = Model(bytes);
 
   char found[PATH_SIZE];
-  bool isClient = size >= IDB_FILE_HEADER_SIZE && Word(bytes, 0) == IDB_FILE_MAGIC &&
-                  Dword(bytes, 2) == DbTypeClient;
+  bool isClient = size >= IDB_FILE_HEADER_SIZE && GetWord(bytes, 0) == IDB_FILE_MAGIC &&
+                  GetDword(bytes, 2) == DbTypeClient;
   fuzzing::Check((IdbFindFile(found, "C:\\IDB", DbTypeClient) != NULL) == isClient,
                  "IdbFindFile does not judge the file header by magic and type");
 

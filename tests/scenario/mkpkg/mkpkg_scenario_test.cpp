@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "child.h"
 #include "pkgencode.h"
 #include "temp_machine.h"
 
@@ -41,17 +42,14 @@ class MkpkgScenario : public ::testing::Test {
     fs::create_directories(work_);
   }
 
-  // Runs COMMAND in the work folder; a run that does not end within a
-  // minute is killed and fails the test, naming the command.
+  // Runs COMMAND in the work folder, bounded in time by RunShell.
   Result Exec(const std::string& command, const std::string& environment = "") {
     Result run;
-    std::string line = "cd '" + work_ + "' && " + environment + " timeout -k 5 60 " + command +
-                       " >'" + work_ + "/.out' 2>'" + work_ + "/.err'";
-    int status = std::system(line.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string line = "cd '" + work_ + "' && " + environment + " " + command + " >'" + work_ +
+                       "/.out' 2>'" + work_ + "/.err'";
+    run.status = zubtest::RunShell(line);
     run.out = Slurp(work_ + "/.out");
     run.err = Slurp(work_ + "/.err");
-    EXPECT_NE(run.status, 124) << "still running after 60 s: " << command;
     return run;
   }
 
@@ -115,7 +113,7 @@ TEST_F(MkpkgScenario, AppendsToSetupAndReplacesAnEarlierPackage) {
 TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
   std::ofstream(work_ + "/A.TXT") << "data";
   std::ofstream(work_ + "/B.TXT") << "more";
-  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -X TWO.ZIP A.TXT B.TXT").c_str()), 0);
+  ASSERT_EQ(zubtest::RunShell("cd '" + work_ + "' && zip -q -X TWO.ZIP A.TXT B.TXT"), 0);
   struct Row {
     std::string manifest;
     int line;

@@ -3,27 +3,22 @@
 // gives those of the other areas: welcome_demo answering the Welcome dialog
 // and setup reading an empty package, both headless.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "child.h"
 #include "pkgencode.h"
 #include "temp_machine.h"
 
 namespace {
 
-// The standard error of COMMAND, run with ENV; a run that does not end
-// within a minute is killed and fails the test.
-std::string Traced(const std::string& env, const std::string& command) {
-  std::string line = env + " timeout -k 5 60 " + command + " 2>&1 >/dev/null";
-  FILE* p = popen(line.c_str(), "r");
-  std::string out = "\n";  // each line, the first too, follows a line end
-  char buf[512];
-  while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  int rc = p ? pclose(p) : -1;
-  EXPECT_NE(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 124) << "still running after 60 s: " << command;
-  return out;
+// The standard error of COMMAND, run with ENV, bounded in time by RunShell;
+// each line, the first too, follows a line end.
+std::string Traced(const zubtest::TempMachine& machine, const std::string& env,
+                   const std::string& command) {
+  const std::string err = machine.folder() + "/trace.err";
+  zubtest::RunShell(env + " " + command + " >/dev/null 2>'" + err + "'");
+  return "\n" + machine.readFile(err);
 }
 
 TEST(Trace, QueueDrawingAndStringCallsGiveOneLineEach) {
@@ -34,9 +29,9 @@ TEST(Trace, QueueDrawingAndStringCallsGiveOneLineEach) {
   const std::string env = "W16_MACHINE='" + machine.folder() +
                           "' W16_DISPLAY=headless W16_TRACE=user,gdi,string W16_SCRIPT='" +
                           machine.folder();
-  const std::string demo = Traced(env + "/script'", WELCOME_DEMO);
-  const std::string setup =
-      Traced(env + "/none'", "'" + std::string(ZUB_BIN_DIR) + "/setup' -X 'C:\\EMPTY.ZUB'");
+  const std::string demo = Traced(machine, env + "/script'", WELCOME_DEMO);
+  const std::string setup = Traced(machine, env + "/none'",
+                                   "'" + std::string(ZUB_BIN_DIR) + "/setup' -X 'C:\\EMPTY.ZUB'");
   const struct {
     const std::string* run;
     const char* line;

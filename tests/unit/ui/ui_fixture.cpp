@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "le.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "ui/dialogs.h"
