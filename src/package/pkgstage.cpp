@@ -80,6 +80,11 @@ BOOL StageArchive(HFILE file, PackageEntry FAR* entry) {
  * power) leaves the client's unzip.dll as it was: the copy goes to the
  * staging file and replaces unzip.dll only once it is closed.
  */
+BOOL PkgCarriesDecompressor(void) {
+  return PackageTable && PackageTable->count != 0 &&
+         lstrcmpi(PackageTable->entry[0]->name, DecompressorName) == 0;
+}
+
 BOOL PkgDeliverDecompressor(void) {
   PackageEntry FAR* entry;
   char path[PATH_SIZE];
@@ -87,9 +92,8 @@ BOOL PkgDeliverDecompressor(void) {
   HFILE file;
 
   FirstEntry = 0;
-  if (!PackageTable || PackageTable->count == 0) return 1;
+  if (!PkgCarriesDecompressor()) return 1;
   entry = PackageTable->entry[0];
-  if (lstrcmpi(entry->name, DecompressorName) != 0) return 1;
   FirstEntry = 1;
   DestPath(path, entry->name);
   DestPath(work, DeliveryWorkName);
