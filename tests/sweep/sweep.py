@@ -63,7 +63,7 @@ accept = 2.6
 dir = TOOL
 dir = IDB
 preserve = TOOL\*.INI
-rename = TOOL\X.OLD -> TOOL\X.BAK
+rename = TOOL\X.OLD -> X.BAK
 unzip = beside
 file VORA.EXE = files/VORA.EXE
 file TOOL\X.DAT = files/X.DAT
@@ -701,6 +701,14 @@ def main():
     args = ap.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="zubsweep-")
     os.makedirs(work, exist_ok=True)
+    try:
+        return sweep(args, work)
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def sweep(args, work):
     start = time.monotonic()
     fx = Fixture(os.path.abspath(args.build), os.path.abspath(work))
     if args.only:
@@ -727,10 +735,7 @@ def main():
                 print("  %d of %d done" % (done, len(runs)), flush=True)
     order = {id(run): i for i, (_, run) in enumerate(runs)}
     results.sort(key=lambda gr: order[id(gr[1])])
-    status = table(results, fx, time.monotonic() - start)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    return status
+    return table(results, fx, time.monotonic() - start)
 
 
 if __name__ == "__main__":
