@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "idb/idb.h"
+#include "sizes.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "temp_machine.h"
@@ -175,16 +176,7 @@ int RunSize(uint32_t records) {
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> sizes;
-  for (int i = 1; i < argc; i++) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(argv[i], &end, 10);
-    if (*end != 0 || value == 0 || value > 20000000) {
-      std::fprintf(stderr, "usage: idb_bench [RECORDS ...] (each 1..20000000)\n");
-      return 2;
-    }
-    sizes.push_back(static_cast<uint32_t>(value));
-  }
-  if (sizes.empty()) sizes = {100000, 1000000, 4000000};
+  if (!bench::RecordCounts(argc, argv, "idb_bench", 20000000, &sizes)) return 2;
   int failed = 0;
   for (uint32_t records : sizes) {
     std::fflush(stdout);
