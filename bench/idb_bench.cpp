@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 void PutWord(std::string& out, uint32_t value) {
   out += static_cast<char>(value & 0xFF);

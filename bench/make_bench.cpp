@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr uint32_t kVersionGid = 0x14000006;
 
 std::string Bin(const std::string& name) { return std::string(ZUB_BIN_DIR) + "/" + name; }

@@ -249,8 +249,8 @@ class RecordStream {
 
 // make: the file header and then every record of the description as it is
 // read, into IDBTOOL.TMP beside FILE, which then takes FILE's place at once;
-// a failure on the way leaves FILE as it was. Memory stays that of one line
-// and a Gid table, however long the description.
+// a failure on the way leaves FILE as it was. Memory stays that of one block
+// of the description and a Gid table, however long the description.
 int Make(const Session& session, uint32_t type, const std::string& descriptionPath) {
   std::ifstream file;
   if (descriptionPath != "-") {
