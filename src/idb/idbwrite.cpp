@@ -90,6 +90,24 @@ static BOOL AppendKeepsCandidatesBarred(IdbHandle handle, DWORD end, const BYTE 
   return 1;
 }
 
+/*
+ * The header of a cut last record may be what a resync of the open stood
+ * on: the candidate before it counts only while a record header follows
+ * its data. An append that cut the record off and then failed puts that
+ * header back, so the file ends in a cut last record once more and opens as
+ * it did. SAVED holds the header, read before the cut.
+ */
+static BOOL ReadCutHeader(IdbHandle handle, BYTE FAR* saved) {
+  return _llseek(handle->file, (LONG)handle->cutAt, 0) == (LONG)handle->cutAt &&
+         _lread(handle->file, saved, IDB_RECORD_HEADER_SIZE) == IDB_RECORD_HEADER_SIZE;
+}
+
+static void RestoreCutHeader(IdbHandle handle, DWORD cutAt, const BYTE FAR* saved) {
+  if (_llseek(handle->file, (LONG)cutAt, 0) == (LONG)cutAt &&
+      _lwrite(handle->file, (LPCSTR)saved, IDB_RECORD_HEADER_SIZE) == IDB_RECORD_HEADER_SIZE)
+    handle->cutAt = cutAt;
+}
+
 /* Drops the first SETTLED barred candidates (AppendKeepsCandidatesBarred). */
 static void DropSettled(IdbHandle handle, WORD settled) {
   WORD at;
@@ -166,6 +184,13 @@ BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD k
     ok = RewriteInPlace(handle->file, header.offset, block, size);
   } else {
     WORD settled = 0;
+    DWORD cutAt = handle->cutAt;
+    BYTE cutHeader[IDB_RECORD_HEADER_SIZE];
+
+    if (cutAt != 0 && !ReadCutHeader(handle, cutHeader)) {
+      MemFree(block);
+      return 0;
+    }
     header.offset = IdbReserveSpace(handle, size);
     ok = header.offset >= IDB_FILE_HEADER_SIZE;
     if (ok) {
@@ -187,6 +212,8 @@ BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD k
       }
       if (ok) DropSettled(handle, settled);
     }
+    if (!ok && cutAt != 0 && _llseek(handle->file, 0, 2) == (LONG)cutAt)
+      RestoreCutHeader(handle, cutAt, cutHeader);
   }
   MemFree(block);
   if (ok) IdbIndexPut(handle, &header);
@@ -216,8 +243,8 @@ BOOL IdbForEach(IdbHandle handle, IdbVisitor visitor) {
 /*
  * IdbReserveSpace: asks the drive of the handle's path (its first character,
  * in upper case) for room for BYTES, and repeats the question while it has
- * none and the user picks Retry. A last record whose data is cut short (an
- * append that never completed) is cut off first, so the end is where it
+ * none and the user picks Retry. Then a last record whose data is cut short
+ * (an append that never completed) is cut off, so the end is where it
  * began. Gives the end of the file, where the file now stands; 0 on Cancel
  * and when the end cannot be reached or the cut record cut off, without a
  * question.
@@ -226,12 +253,6 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
   char letter = handle->path[0];
   LONG end;
 
-  if (handle->cutAt != 0) {
-    if (!CutBackTo(handle->file, handle->cutAt)) return 0;
-    handle->cutAt = 0;
-  }
-  end = _llseek(handle->file, 0, 2);
-  if (end == HFILE_ERROR) return 0;
   if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
   while (!DriveHasRoom(letter - 'A', bytes)) {
     if (!AskRetry("There is not enough disk space to continue!\n\n"
@@ -240,7 +261,13 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
                   (int)letter))
       return 0;
   }
-  if (_llseek(handle->file, end, 0) != end) return 0;
+  /* Only a write that will be tried cuts the file. */
+  if (handle->cutAt != 0) {
+    if (!CutBackTo(handle->file, handle->cutAt)) return 0;
+    handle->cutAt = 0;
+  }
+  end = _llseek(handle->file, 0, 2);
+  if (end == HFILE_ERROR) return 0;
   return (DWORD)end;
 }
 

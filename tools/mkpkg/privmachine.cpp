@@ -1,38 +1,41 @@
-// privmachine.cpp - mkpkg's private temporary machine (privmachine.h).
+// privmachine.cpp - mkpkg's private temporary machine (privmachine.h), made
+// by the layer's one machine maker.
 #include "privmachine.h"
-
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "w16/layer.h"
 
-namespace fs = std::filesystem;
-
 namespace mkpkg {
+namespace {
 
-bool PrivateMachine::Open(std::string* error) {
-  std::string pattern = (fs::temp_directory_path() / "mkpkg-machine-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    *error = "cannot make a temporary folder";
+// machine.ini takes a folder as the rest of its line, up to a comment.
+bool IniCanHold(const std::string& folder) {
+  if (folder.empty() || folder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    return false;
+  return folder.find(" ;") == std::string::npos && folder.find("\t;") == std::string::npos &&
+         folder.back() != ' ' && folder.back() != '\t';
+}
+
+}  // namespace
+
+bool PrivateMachine::Open(std::string* error, const std::string& packageFolder) {
+  if (!packageFolder.empty() && !IniCanHold(packageFolder)) {
+    *error = packageFolder + ": a folder whose name the platform layer cannot be given";
     return false;
   }
-  folder_ = pattern;
-  fs::create_directories(folder_ + "/drive_c/WINDOWS/SYSTEM");
-  fs::create_directories(folder_ + "/drive_c/OUT");
-  std::ofstream(folder_ + "/drive_c/WINDOWS/WIN.INI");
-  std::ofstream(folder_ + "/machine.ini")
-      << "[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\n";
-  return w16::OpenMachine(folder_, error);
+  w16::MachineSpec spec;
+  spec.drives = {{'C', "fixed", "", "", ""}, {'D', "fixed", "", "", ""}};
+  if (!packageFolder.empty()) {
+    spec.drives.push_back({'P', "fixed", packageFolder, "", ""});
+    spec.extraIni = "[drive P]\nreadonly=yes\n";
+  }
+  spec.running = "no";
+  return w16::MakeTemporaryMachine("mkpkg-machine", spec, &folder_, error);
 }
 
 PrivateMachine::~PrivateMachine() {
   if (folder_.empty()) return;
   w16::ResetLayer();
-  w16::CloseMachine();
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+  w16::RemoveMachine(folder_);
 }
 
 }  // namespace mkpkg

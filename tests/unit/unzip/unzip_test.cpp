@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
 #include "unzip_status.h"
 #include "w16/layer.h"
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
 
 // Text lines and a stretch of noise, so that deflate has both kinds of data.
 std::string MixedContent(size_t size, unsigned seed) {
@@ -81,7 +81,7 @@ class UnZip : public ::testing::Test {
   // Runs a shell command in the work folder.
   void Shell(const std::string& command) {
     std::string line = "cd '" + work_ + "' && (" + command + ") >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    ASSERT_EQ(zubtest::RunShell(line), 0) << command;
   }
   void Write(const std::string& name, const std::string& content) {
     machine_.writeFile(work_ + "/" + name, content);
