@@ -12,7 +12,8 @@
 
 #include "dos/dircache.h"
 #include "dos/path.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -29,6 +30,7 @@ std::array<bool, 26>& NoXattr() {
 }
 
 ResetHook resetAttributes(ResetAttributeState);
+MachineForgetHook forgetAttributes(ResetAttributeState);
 
 bool& DriveLacksXattr(const MachineDrive& drive) { return NoXattr()[drive.letter - 'A']; }
 

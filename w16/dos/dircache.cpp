@@ -10,8 +10,9 @@
 
 #include <unordered_map>
 
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -49,6 +50,7 @@ void ClearCache() {
 }
 
 ResetHook resetCache(ClearCache);
+MachineForgetHook forgetCache(ClearCache);
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

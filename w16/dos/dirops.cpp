@@ -8,7 +8,7 @@
 #include "dos/diskfree.h"
 #include "dos/handles.h"
 #include "dos/path.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
 #include "w16/layer.h"
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "dos/path.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -35,6 +36,7 @@ std::array<SpaceCount, 26>& Counts() {
 }
 
 ResetHook resetSpace(ResetDiskSpace);
+MachineForgetHook forgetSpace(ResetDiskSpace);
 
 // The smallest cluster from 2 KiB up (as FAT16 formats) that keeps TOTAL
 // bytes within 65535 clusters; 32 KiB for anything larger.

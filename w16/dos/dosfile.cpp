@@ -2,7 +2,7 @@
 // and _dos_setftime, on the open-file table that _lopen shares.
 #include "dos/handles.h"
 #include "dos/stamp.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "w16/layer.h"
 
 using namespace w16;

@@ -28,8 +28,9 @@
 #include "dos/names.h"
 #include "dos/path.h"
 #include "dos/stamp.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -74,6 +75,7 @@ FindState& State() {
 }
 
 ResetHook resetFind(ResetFindTable);
+MachineForgetHook forgetFind(ResetFindTable);
 
 int TakeSlot() {
   FindState& state = State();

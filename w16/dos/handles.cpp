@@ -14,7 +14,8 @@
 #include "dos/dircache.h"
 #include "dos/diskfree.h"
 #include "dos/path.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -42,6 +43,7 @@ std::array<OpenFileRecord, kMaxHandles>& Table() {
 }
 
 ResetHook resetHandles(CloseAllHandles);
+MachineForgetHook forgetHandles(CloseAllHandles);
 
 OpenFileRecord* Lookup(HFILE handle) {
   int index = handle - kFirstHandle;

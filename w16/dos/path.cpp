@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "dos/dircache.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
+#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -38,6 +39,7 @@ PathState& State() {
 }
 
 ResetHook resetPaths(ResetPathState);
+MachineForgetHook forgetPaths(ResetPathState);
 
 void EnsureCurrent() {
   PathState& state = State();
@@ -85,12 +87,6 @@ bool EntryIsDir(const CachedEntry& entry, const std::string& hostPath) {
   return Host().stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool HasRootPrefix(const std::string& root, const std::string& path) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, root.size(), root) == 0 &&
-         (path.size() == root.size() || path[root.size()] == '/');
-}
-
 // Lexically normalised absolute form of a host path.
 std::string AbsoluteHost(const std::string& path) {
   std::string absolute = path;
@@ -117,17 +113,6 @@ std::string AbsoluteHost(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
-// The drive whose folder holds ABSOLUTE, the innermost when folders nest.
-const MachineDrive* DriveHolding(const std::string& absolute) {
-  const MachineDrive* best = nullptr;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const MachineDrive* drive = FindDrive(letter);
-    if (drive == nullptr || !HasRootPrefix(drive->root, absolute)) continue;
-    if (best == nullptr || drive->root.size() > best->root.size()) best = drive;
-  }
-  return best;
-}
-
 }  // namespace
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -137,7 +122,7 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
 bool InsideDrive(const MachineDrive& drive, const std::string& hostPath) {
   char* resolved = Host().realpath(hostPath.c_str(), nullptr);
   if (resolved == nullptr) return false;
-  bool inside = HasRootPrefix(drive.root, resolved);
+  bool inside = DriveFolderHolds(drive, resolved);
   std::free(resolved);
   return inside;
 }

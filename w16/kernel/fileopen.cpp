@@ -16,7 +16,7 @@
 #include "dos/handles.h"
 #include "dos/path.h"
 #include "dos/stamp.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
 #include "w16/layer.h"
 

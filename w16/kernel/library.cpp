@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "kernel/module.h"
 #include "w16/layer.h"
 

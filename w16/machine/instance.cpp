@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
 #include "machine/machine.h"
 #include "w16/layer.h"
@@ -30,6 +30,7 @@ std::map<std::string, int>& Locks() {
 }
 
 ResetHook resetLocks(ReleaseInstanceLocks);
+MachineForgetHook forgetLocks(ReleaseInstanceLocks);
 
 // The file name of a DOS or host path, in upper case.
 std::string FileNameOf(const std::string& path) {
@@ -72,8 +73,8 @@ bool RunningFromDrive(const std::string& moduleName) {
     const std::string deleted = " (deleted)";
     if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
       exe.erase(exe.size() - deleted.size());
-    std::string dos;
-    if (SameModule(moduleName, exe) && HostToDos(exe, &dos)) found = true;
+    // The kernel gives the resolved path, so the drive table can be asked as is.
+    if (SameModule(moduleName, exe) && DriveHolding(exe) != nullptr) found = true;
   }
   Host().closedir(proc);
   return found;

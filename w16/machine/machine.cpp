@@ -17,8 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 #include "machine/ini.h"
 #include "machine/machine.h"
 #include "w16/layer.h"
@@ -42,6 +43,17 @@ struct MachineState {
 MachineState& State() {
   static MachineState state;
   return state;
+}
+
+std::vector<void (*)()>& ForgetHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+
+// What the modules built on the machine hold is dropped whenever the machine
+// changes, so no open file or cached listing outlives the folder it named.
+void ForgetMachineState() {
+  for (void (*forget)() : ForgetHooks()) forget();
 }
 
 std::string CanonicalFolder(const std::string& path) {
@@ -184,12 +196,30 @@ bool ReadDrives(MachineState& state, const std::string& iniPath, std::string* er
 
 }  // namespace
 
+MachineForgetHook::MachineForgetHook(void (*forget)()) { ForgetHooks().push_back(forget); }
+
 const MachineDrive* FindDrive(char letter) {
   MachineState& state = State();
   if (!state.open) return nullptr;
   int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
   if (index < 0 || index >= 26 || !state.present[index]) return nullptr;
   return &state.drives[index];
+}
+
+bool DriveFolderHolds(const MachineDrive& drive, const std::string& path) {
+  if (drive.root == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, drive.root.size(), drive.root) == 0 &&
+         (path.size() == drive.root.size() || path[drive.root.size()] == '/');
+}
+
+const MachineDrive* DriveHolding(const std::string& path) {
+  const MachineDrive* best = nullptr;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const MachineDrive* drive = FindDrive(letter);
+    if (drive == nullptr || !DriveFolderHolds(*drive, path)) continue;
+    if (best == nullptr || drive->root.size() > best->root.size()) best = drive;
+  }
+  return best;
 }
 
 bool DriveFolderExists(const MachineDrive& drive) {

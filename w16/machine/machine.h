@@ -28,12 +28,23 @@ struct MachineDrive {
 // no machine is open.
 const MachineDrive* FindDrive(char letter);
 
+// True when the absolute, normalised host path PATH lies in DRIVE's folder.
+bool DriveFolderHolds(const MachineDrive& drive, const std::string& path);
+
+// The drive whose folder holds the absolute, normalised host path PATH, the
+// innermost when folders nest; null when none does.
+const MachineDrive* DriveHolding(const std::string& path);
+
 // True when the drive's host folder exists (else GetDriveType gives 1).
 bool DriveFolderExists(const MachineDrive& drive);
 
-// Called by CloseMachine and OpenMachine so that the modules built on the
-// machine drop what they hold: open files, caches, searches.
-void ForgetMachineState();
+// A module built on the machine (open files, caches, searches) registers,
+// once, at static initialisation, how it drops what it holds; OpenMachine and
+// CloseMachine run every such hook. The modules register themselves so that
+// the machine never reaches up into the folders that stand on it.
+struct MachineForgetHook {
+  explicit MachineForgetHook(void (*forget)());
+};
 
 // Lets go of every previous-instance lock this process took.
 void ReleaseInstanceLocks();

@@ -109,8 +109,12 @@ TEST_F(GaugeTest, TheBarSplitsWhereThePositionSays) {
     }
     // Where the text lies wholly in one part, its glyphs show there.
     int tx = (width - 1 - textWidth) / 2;
-    if (split >= tx + textWidth) EXPECT_GT(filledPixels, 0) << "row " << i;
-    if (split <= tx) EXPECT_GT(emptyPixels, 0) << "row " << i;
+    if (split >= tx + textWidth) {
+      EXPECT_GT(filledPixels, 0) << "row " << i;
+    }
+    if (split <= tx) {
+      EXPECT_GT(emptyPixels, 0) << "row " << i;
+    }
   }
 }
 

@@ -37,7 +37,9 @@ TEST_F(DirOpsTest, RenameRules) {
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     EXPECT_EQ(_dos_rename(cases[i].from, cases[i].to), cases[i].error) << "row " << i;
-    if (cases[i].hostAfter) EXPECT_TRUE(Exists(cases[i].hostAfter)) << "row " << i;
+    if (cases[i].hostAfter) {
+      EXPECT_TRUE(Exists(cases[i].hostAfter)) << "row " << i;
+    }
   }
   EXPECT_EQ(Read("drive_c/ZUB25/Keep.Dat"), "keep");  // never replaced
   EXPECT_EQ(Read("drive_c/ZUB25/IDB2/MOVED.DAT"), "old");

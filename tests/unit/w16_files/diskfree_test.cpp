@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files_fixture.h"
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 
 namespace filetest {
 namespace {

@@ -43,7 +43,9 @@ TEST_F(FilesTest, OpenAccessRules) {
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     HFILE file = _lopen(cases[i].path, cases[i].mode);
     EXPECT_EQ(file != HFILE_ERROR, cases[i].opens) << "row " << i;
-    if (file != HFILE_ERROR) EXPECT_EQ(_lclose(file), 0) << "row " << i;
+    if (file != HFILE_ERROR) {
+      EXPECT_EQ(_lclose(file), 0) << "row " << i;
+    }
   }
 }
 

@@ -55,9 +55,10 @@ TEST_F(PathTest, DosPathsMapOntoTheDrivesFolders) {
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     std::string host;
     EXPECT_EQ(w16::DosToHost(cases[i].dos, &host), cases[i].error) << "row " << i << ": " << cases[i].dos;
-    if (cases[i].host)
+    if (cases[i].host) {
       EXPECT_EQ(host, fs::weakly_canonical(machine_->folder()).string() + "/" + cases[i].host)
           << "row " << i;
+    }
   }
 }
 

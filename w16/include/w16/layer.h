@@ -70,7 +70,7 @@ bool TakeInstanceLock(const std::string& moduleName);
 // another process runs from inside one of the machine's drives.
 bool MachineModuleLoaded(const std::string& moduleName);
 
-// ---- Faults on purpose (w16/kernel/faults) -----------------------------------
+// ---- Faults on purpose (w16/base/faults) --------------------------------------
 
 // Each kind counts its calls from 1 since the plan was set.
 enum class Fault {
@@ -98,7 +98,7 @@ bool FaultHits(Fault kind);
 // Calls of KIND counted since the plan was set (for sweeps).
 uint64_t FaultCalls(Fault kind);
 
-// ---- Tracing (w16/kernel/trace) ----------------------------------------------
+// ---- Tracing (w16/base/trace) ------------------------------------------------
 
 // W16_TRACE=file,profile,... or all. Areas: file, dos, profile, string,
 // memory, module, resource, user, dialog, gdi, display, script.

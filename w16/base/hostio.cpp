@@ -3,7 +3,7 @@
 // Rests on POSIX and the Linux extended-attribute calls. The table is a plain
 // copy, so replacing it costs nothing on the hot path; ResetLayer puts the
 // real calls back so that a fake from one test never leaks into the next.
-#include "kernel/hostio.h"
+#include "base/hostio.h"
 
 #include <fcntl.h>
 #include <stdio.h>
