@@ -18,6 +18,7 @@
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
+#include "content.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 
@@ -25,23 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string Content(size_t size, unsigned seed) {
-  std::string out;
-  out.reserve(size);
-  uint32_t state = seed * 2654435761u + 7;
-  while (out.size() < size) {
-    for (int i = 0; i < 20; ++i)
-      out += "node " + std::to_string(out.size() % 9973) + ";MAIL;NEWS\r\n";
-    for (int i = 0; i < 2000; ++i) {
-      state = state * 1103515245u + 12345u;
-      out += static_cast<char>(state >> 24);
-    }
-    out.append(3000, static_cast<char>(seed));
-  }
-  out.resize(size);
-  return out;
-}
 
 void PutWord(std::string& out, uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -88,7 +72,7 @@ int main() {
   size_t total = 0;
   for (unsigned i = 0; i < 8; ++i) {
     std::string name = "FILE" + std::to_string(i) + ".DAT";
-    std::string content = Content(12500000 + i * 1000, i + 1);
+    std::string content = zubtest::MixedContent(12500000 + i * 1000, i + 1);
     machine.writeFile(work + "/" + name, content);
     std::string command = "cd '" + work + "' && zip -q -X -6 " + name + ".ZIP " + name;
     if (std::system(command.c_str()) != 0) {

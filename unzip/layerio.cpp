@@ -1,88 +1,98 @@
 /*
- * layerio.cpp - minizip's file functions over the platform's file calls.
+ * layerio.cpp - a libzip source over the platform's file calls.
  *
- * minizip asks for reads of up to 64 KiB and for 64-bit positions; the
- * platform reads at most 65534 bytes a call (65535 is its error value) and
- * seeks within 2 GiB, so reads go in chunks and larger positions fail as a
- * damaged archive would. Only reading is provided: the member is written by
- * unzip.cpp itself.
+ * libzip asks for reads of any length and for 64-bit positions; the platform
+ * reads at most 65534 bytes a call (65535 is its error value) and seeks
+ * within 2 GiB, so reads go in chunks and a longer file fails as a damaged
+ * archive would. The source only reads: the member is written by unzip.cpp.
+ * An empty file is no archive (libzip would take it for an empty one).
  */
 #include "layerio.h"
 
 #define READ_CHUNK 0x8000U /* bytes asked of one _lread */
 
-static voidpf ZCALLBACK LayerOpen(voidpf opaque, const void* filename, int mode) {
-  LayerStream* stream = (LayerStream*)opaque;
-  if (stream->file != HFILE_ERROR || !(mode & ZLIB_FILEFUNC_MODE_READ) ||
-      (mode & ZLIB_FILEFUNC_MODE_CREATE))
-    return 0;
-  stream->file = _lopen((LPCSTR)filename, READ);
-  if (stream->file == HFILE_ERROR) return 0;
-  stream->opened = TRUE;
-  return stream;
-}
-
-static uLong ZCALLBACK LayerRead(voidpf opaque, voidpf handle, void* buffer, uLong size) {
-  LayerStream* stream = (LayerStream*)handle;
-  uLong total = 0;
-  while (total < size) {
-    UINT want = size - total > READ_CHUNK ? READ_CHUNK : (UINT)(size - total);
-    UINT got = _lread(stream->file, (BYTE*)buffer + total, want);
+/* Reads LENGTH bytes at the stream's position; fewer only at the end. */
+static zip_int64_t LayerRead(LayerStream* stream, BYTE* buffer, zip_uint64_t length) {
+  zip_uint64_t total = 0;
+  if (stream->position != stream->filePosition) {
+    if (_llseek(stream->file, (LONG)stream->position, 0) == -1L) {
+      zip_error_set(&stream->error, ZIP_ER_SEEK, 0);
+      return -1;
+    }
+    stream->filePosition = stream->position;
+  }
+  while (total < length) {
+    UINT want = length - total > READ_CHUNK ? READ_CHUNK : (UINT)(length - total);
+    UINT got = _lread(stream->file, buffer + total, want);
     if (got == (UINT)HFILE_ERROR) {
-      stream->failed = TRUE;
-      break;
+      zip_error_set(&stream->error, ZIP_ER_READ, 0);
+      return -1;
     }
     total += got;
+    stream->filePosition += got;
+    stream->position += got;
     if (got < want) break;
   }
-  return total;
+  return (zip_int64_t)total;
 }
 
-static uLong ZCALLBACK LayerWrite(voidpf opaque, voidpf handle, const void* buffer, uLong size) {
-  return 0;
-}
+static zip_int64_t LayerCallback(void* userdata, void* data, zip_uint64_t length,
+                                 zip_source_cmd_t command) {
+  LayerStream* stream = (LayerStream*)userdata;
+  zip_int64_t offset;
 
-static ZPOS64_T ZCALLBACK LayerTell(voidpf opaque, voidpf handle) {
-  LayerStream* stream = (LayerStream*)handle;
-  LONG here = _llseek(stream->file, 0, 1);
-  if (here == -1L) {
-    stream->failed = TRUE;
-    return (ZPOS64_T)-1;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      stream->position = 0;
+      return 0;
+    case ZIP_SOURCE_READ:
+      return LayerRead(stream, (BYTE*)data, length);
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t* stat = (zip_stat_t*)data;
+      if (length < sizeof(*stat)) {
+        zip_error_set(&stream->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      zip_stat_init(stat);
+      stat->size = stream->size;
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(*stat);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&stream->error, data, length);
+    case ZIP_SOURCE_SEEK:
+      offset = zip_source_seek_compute_offset(stream->position, stream->size, data, length,
+                                              &stream->error);
+      if (offset < 0) return -1;
+      stream->position = (zip_uint64_t)offset;
+      return 0;
+    case ZIP_SOURCE_TELL:
+      return (zip_int64_t)stream->position;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                                            ZIP_SOURCE_ACCEPT_EMPTY, -1);
+    default:
+      zip_error_set(&stream->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
   }
-  return (ZPOS64_T)here;
 }
 
-/* minizip's origins are the platform's: 0 start, 1 current, 2 end. */
-static long ZCALLBACK LayerSeek(voidpf opaque, voidpf handle, ZPOS64_T offset, int origin) {
-  LayerStream* stream = (LayerStream*)handle;
-  if (offset > 0x7FFFFFFFUL || _llseek(stream->file, (LONG)offset, origin) == -1L) {
-    stream->failed = TRUE;
-    return -1;
+zip_source_t* LayerSourceCreate(LayerStream* stream, HFILE file, zip_error_t* error) {
+  LONG end = _llseek(file, 0, 2);
+  if (end == -1L || _llseek(file, 0, 0) == -1L) {
+    zip_error_set(error, ZIP_ER_SEEK, 0);
+    return 0;
   }
-  return 0;
-}
-
-static int ZCALLBACK LayerClose(voidpf opaque, voidpf handle) {
-  LayerStream* stream = (LayerStream*)handle;
-  HFILE file = stream->file;
-  stream->file = HFILE_ERROR;
-  return _lclose(file) == HFILE_ERROR ? -1 : 0;
-}
-
-static int ZCALLBACK LayerError(voidpf opaque, voidpf handle) {
-  return ((LayerStream*)handle)->failed;
-}
-
-void FillLayerFileFuncs(zlib_filefunc64_def* funcs, LayerStream* stream) {
-  stream->file = HFILE_ERROR;
-  stream->opened = FALSE;
-  stream->failed = FALSE;
-  funcs->zopen64_file = LayerOpen;
-  funcs->zread_file = LayerRead;
-  funcs->zwrite_file = LayerWrite;
-  funcs->ztell64_file = LayerTell;
-  funcs->zseek64_file = LayerSeek;
-  funcs->zclose_file = LayerClose;
-  funcs->zerror_file = LayerError;
-  funcs->opaque = stream;
+  stream->file = file;
+  stream->size = (zip_uint64_t)end;
+  stream->position = 0;
+  stream->filePosition = 0;
+  zip_error_init(&stream->error);
+  return zip_source_function_create(LayerCallback, stream, error);
 }

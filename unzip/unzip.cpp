@@ -3,23 +3,29 @@
  * a ZIP archive into a directory (the contract and results are in
  * unzip_status.h).
  *
- * The ZIP format is minizip's (over zlib), reading the archive through the
- * platform's file calls (layerio.cpp); the member is written with _lcreat and
- * _lwrite and stamped with _dos_setftime, so DOS paths, the drive's free
- * space and its full-disk behaviour all hold. The output buffer comes from
- * GlobalAlloc, so a short memory gives UZ_NO_MEMORY. Any failure after the
- * output was created deletes it again: a caller never finds a partial file
- * under the member's name.
+ * The ZIP format is libzip's (over zlib), Zip64 included, reading the
+ * archive through the platform's file calls (layerio.cpp); the member is
+ * written with _lcreat and _lwrite and stamped with _dos_setftime, so DOS
+ * paths, the drive's free space and its full-disk behaviour all hold. The
+ * output buffer comes from GlobalAlloc, so a short memory gives
+ * UZ_NO_MEMORY. Any failure after the output was created deletes it again: a
+ * caller never finds a partial file under the member's name.
  */
 #include <string.h>
-#include <unzip.h>
+#include <time.h>
 
 #include "layerio.h"
 #include "unzip_status.h"
 
 #define OUT_CHUNK 0x8000U /* bytes inflated and written per step */
-#define NAME_FIELD 260    /* room for a stored name, zero included */
 #define PATH_SIZE 144     /* a DOS path of at most 143 characters */
+#define FIRST_DOS_STAMP 0x00210000UL /* 1980-01-01 00:00:00 */
+#define LAST_DOS_STAMP 0xFF9FBF7DUL  /* 2107-12-31 23:59:58 */
+
+/* What libzip needs to have read of the member before it is extracted. */
+#define NEEDED_STAT                                                                   \
+  (ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | \
+   ZIP_STAT_ENCRYPTION_METHOD)
 
 /*
  * The last component of a stored name (either separator), refused when it is
@@ -49,70 +55,144 @@ static BOOL JoinOutputPath(LPSTR out, LPCSTR directory, LPCSTR name) {
   return 1;
 }
 
-/* minizip's and zlib's negative results while inflating. */
-static short ReadFailure(int result) {
-  if (result == Z_MEM_ERROR || result == UNZ_INTERNALERROR) return UZ_NO_MEMORY;
-  return UZ_BAD_ARCHIVE;
+/* The status of a libzip failure. */
+static short FailureStatus(const zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_MEMORY: return UZ_NO_MEMORY;
+    case ZIP_ER_CRC: return UZ_BAD_CRC;
+    case ZIP_ER_COMPNOTSUPP: return UZ_BAD_METHOD;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return UZ_ENCRYPTED;
+    default: return UZ_BAD_ARCHIVE;
+  }
 }
 
-/* Inflates the open member into FILE and checks its size and CRC. */
-static short CopyMember(unzFile zip, HFILE file, LPBYTE buffer, const unz_file_info64* info) {
-  ZPOS64_T total = 0;
+/*
+ * The DOS stamp (date high, time low) of the member's time. libzip reads the
+ * stored DOS fields as local time and lets the C library carry fields out of
+ * range into the next unit (month 13 is January of the next year, day 0 the
+ * last of the month before), so any stored value gives a real time; one
+ * before 1980 (a stored date of 0 among them) or after 2107 is brought to
+ * the nearest stamp that DOS can hold. Stored stamps that are real dates and
+ * times come back unchanged (but for the hour that a change to summer time
+ * skips, which the layer could not stamp either).
+ */
+static DWORD MemberDosStamp(time_t modified) {
+  struct tm* local = localtime(&modified);
+  WORD date, time;
+  if (!local || local->tm_year < 80) return FIRST_DOS_STAMP;
+  if (local->tm_year > 207) return LAST_DOS_STAMP;
+  date = (WORD)(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday);
+  time = (WORD)((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+  return ((DWORD)date << 16) | time;
+}
+
+/* Inflates the open member into FILE and checks its size (the CRC is checked
+   by libzip as the last byte is read). */
+static short CopyMember(zip_file_t* member, HFILE file, LPBYTE buffer, zip_uint64_t size) {
+  zip_uint64_t total = 0;
   for (;;) {
-    int got = unzReadCurrentFile(zip, buffer, OUT_CHUNK);
+    zip_int64_t got = zip_fread(member, buffer, OUT_CHUNK);
     UINT written;
-    if (got < 0) return ReadFailure(got);
+    if (got < 0) return FailureStatus(zip_file_get_error(member));
     if (got == 0) break;
     written = _lwrite(file, buffer, (UINT)got);
     if (written == (UINT)HFILE_ERROR) return UZ_WRITE_ERROR;
     if (written != (UINT)got) return UZ_DISK_FULL;
-    total += (ZPOS64_T)got;
+    total += (zip_uint64_t)got;
   }
-  if (total != info->uncompressed_size) return UZ_BAD_CRC;
+  if (total != size) return UZ_BAD_CRC;
   return UZ_OK;
 }
 
 /* The member of an opened archive into DIRECTORY. */
-static short ExtractOnlyMember(unzFile zip, LPCSTR directory, LPBYTE buffer) {
-  unz_global_info64 global;
-  unz_file_info64 info;
-  char stored[NAME_FIELD];
+static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
+  zip_stat_t info;
+  zip_file_t* member;
   char path[PATH_SIZE];
   LPCSTR leaf;
   HFILE file;
   short status;
+  DWORD stamp;
   int closed;
 
-  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return UZ_BAD_ARCHIVE;
-  if (global.number_entry != 1) return UZ_MEMBER_COUNT;
-  if (unzGoToFirstFile(zip) != UNZ_OK ||
-      unzGetCurrentFileInfo64(zip, &info, stored, sizeof(stored), 0, 0, 0, 0) != UNZ_OK)
-    return UZ_BAD_ARCHIVE;
-  if (info.size_filename >= sizeof(stored)) return UZ_BAD_NAME;
-  stored[info.size_filename] = 0;
-  if (info.flag & 1) return UZ_ENCRYPTED;
-  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return UZ_BAD_METHOD;
-  leaf = MemberLeafName(stored);
+  if (zip_get_num_entries(zip, 0) != 1) return UZ_MEMBER_COUNT;
+  zip_stat_init(&info);
+  /* The name as stored, not recoded: it becomes a DOS name byte for byte. */
+  if (zip_stat_index(zip, 0, ZIP_FL_ENC_RAW, &info) != 0) return FailureStatus(zip_get_error(zip));
+  if ((info.valid & NEEDED_STAT) != NEEDED_STAT) return UZ_BAD_ARCHIVE;
+  if (info.encryption_method != ZIP_EM_NONE) return UZ_ENCRYPTED;
+  if (info.comp_method != ZIP_CM_STORE && info.comp_method != ZIP_CM_DEFLATE) return UZ_BAD_METHOD;
+  leaf = MemberLeafName(info.name);
   if (!leaf || !JoinOutputPath(path, directory, leaf)) return UZ_BAD_NAME;
+  stamp = MemberDosStamp(info.mtime);
 
-  status = unzOpenCurrentFile(zip);
-  if (status != UNZ_OK) return ReadFailure(status);
+  member = zip_fopen_index(zip, 0, 0);
+  if (!member) return FailureStatus(zip_get_error(zip));
   file = _lcreat(path, 0);
   if (file == HFILE_ERROR) {
-    unzCloseCurrentFile(zip);
+    zip_fclose(member);
     return UZ_CANT_CREATE;
   }
-  status = CopyMember(zip, file, buffer, &info);
-  closed = unzCloseCurrentFile(zip);
-  if (status == UZ_OK && closed == UNZ_CRCERROR)
-    status = UZ_BAD_CRC;
-  else if (status == UZ_OK && closed != UNZ_OK)
-    status = UZ_BAD_ARCHIVE;
+  status = CopyMember(member, file, buffer, info.size);
+  closed = zip_fclose(member);
+  if (status == UZ_OK && closed != 0) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, closed);
+    status = FailureStatus(&error);
+    zip_error_fini(&error);
+  }
   /* The stamp goes on after the last write, which would move it. */
-  if (status == UZ_OK && _dos_setftime(file, HIWORD(info.dosDate), LOWORD(info.dosDate)) != 0)
+  if (status == UZ_OK && _dos_setftime(file, HIWORD(stamp), LOWORD(stamp)) != 0)
     status = UZ_WRITE_ERROR;
   if (_lclose(file) == HFILE_ERROR && status == UZ_OK) status = UZ_WRITE_ERROR;
   if (status != UZ_OK) _dos_unlink(path);
+  return status;
+}
+
+/*
+ * An archive begins with its first member's local header, or with its end
+ * record when it holds no member (that one fails later, on the count).
+ * libzip finds the data through the central directory and never looks at
+ * the local header's signature, so a damaged one would pass unseen.
+ */
+static BOOL BeginsLikeAnArchive(HFILE file) {
+  BYTE first[4];
+  BOOL found = _lread(file, first, sizeof first) == sizeof first && first[0] == 'P' &&
+               first[1] == 'K' && ((first[2] == 3 && first[3] == 4) || (first[2] == 5 && first[3] == 6));
+  return _llseek(file, 0, 0) == 0 && found;
+}
+
+/* The archive in FILE, read through the layer, into DIRECTORY. */
+static short ExtractFromFile(HFILE file, LPCSTR directory, LPBYTE buffer) {
+  LayerStream stream;
+  zip_error_t error;
+  zip_source_t* source;
+  zip_t* zip;
+  short status;
+
+  if (!BeginsLikeAnArchive(file)) return UZ_BAD_ARCHIVE;
+  zip_error_init(&error);
+  source = LayerSourceCreate(&stream, file, &error);
+  if (!source) {
+    status = FailureStatus(&error);
+    zip_error_fini(&error);
+    return status;
+  }
+  /* No ZIP_CHECKCONS: it refuses what Info-ZIP writes to a pipe (a size in
+     the local header beside a data descriptor). The data is held to the
+     central directory's CRC and size all the same. */
+  zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!zip) {
+    status = FailureStatus(&error);
+    zip_source_free(source);
+  } else {
+    status = ExtractOnlyMember(zip, directory, buffer);
+    zip_discard(zip); /* frees the source too */
+  }
+  zip_error_fini(&error);
+  zip_error_fini(&stream.error);
   return status;
 }
 
@@ -122,11 +202,9 @@ static short ExtractOnlyMember(unzFile zip, LPCSTR directory, LPBYTE buffer) {
  * short before its end record) UZ_BAD_ARCHIVE. The three dwords are reserved.
  */
 extern "C" EXPORT short WINAPI _UnZIP(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD) {
-  zlib_filefunc64_def funcs;
-  LayerStream stream;
   HGLOBAL block;
   LPBYTE buffer;
-  unzFile zip;
+  HFILE file;
   short status;
 
   if (!archive || !directory || archive[0] == 0) return UZ_BAD_ARGS;
@@ -137,14 +215,12 @@ extern "C" EXPORT short WINAPI _UnZIP(LPCSTR archive, LPCSTR directory, DWORD, D
     GlobalFree(block);
     return UZ_NO_MEMORY;
   }
-  FillLayerFileFuncs(&funcs, &stream);
-  zip = unzOpen2_64(archive, &funcs);
-  if (!zip) {
-    status = stream.opened ? UZ_BAD_ARCHIVE : UZ_NO_ARCHIVE;
-    if (stream.file != HFILE_ERROR) _lclose(stream.file);
+  file = _lopen(archive, READ);
+  if (file == HFILE_ERROR) {
+    status = UZ_NO_ARCHIVE;
   } else {
-    status = ExtractOnlyMember(zip, directory, buffer);
-    unzClose(zip);
+    status = ExtractFromFile(file, directory, buffer);
+    _lclose(file);
   }
   GlobalUnlock(block);
   GlobalFree(block);

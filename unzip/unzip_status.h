@@ -3,9 +3,10 @@
  *
  *   short _UnZIP(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD);
  *
- * Extracts the single member of the ZIP archive ARCHIVE into DIRECTORY under
- * the last component of its stored name, with the stored DOS date and time,
- * checking its CRC and size. The three dwords are reserved and must be 0.
+ * Extracts the single member of the ZIP archive ARCHIVE (Zip64 included)
+ * into DIRECTORY under the last component of its stored name, with the
+ * stored DOS date and time (a stored value that is no real date and time
+ * gets a valid stamp), checking its CRC and size. The three dwords are reserved and must be 0.
  * Whatever fails, no file of the member's name is left behind.
  *
  * The caller tells apart only 0 and 1 (success), 4 and -5 (memory short)

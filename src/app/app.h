@@ -2,8 +2,8 @@
  * app.h - the entry's own procedures: the command line and the run.
  *
  * SetupRun is everything WinMain does: the two refusals, the options, the
- * chain PkgOpen, PkgReadHeader, CreateFrameWindow (and the update flow once
- * it exists), and the teardown that always follows. It gives the exit code:
+ * chain PkgOpen, PkgReadHeader, CreateFrameWindow and UpdateFlow, and the
+ * teardown that always follows. It gives the exit code:
  * 0 for a refused run or one that ended without a fatal error, 1 with one.
  */
 #ifndef SETUP_APP_H
@@ -15,8 +15,9 @@
 #define EXIT_FATAL 1       /* ended with FatalError set */
 
 /* Set by ParseCommandLine when the -X name was longer than PackagePath
-   holds: PackagePath has its first 143 characters, and the run treats the
-   name as one that cannot be opened. */
+   holds: PackagePath has its first 143 characters, the option's log line
+   ends in the log's cut mark, and the run treats the name as one that
+   cannot be opened. */
 extern WORD PackagePathCut;
 
 void ParseCommandLine(LPCSTR commandLine);

@@ -7,11 +7,11 @@
  * chain runs only when the one before it succeeded; the teardown always runs,
  * in a fixed order: the peak handle count is taken after the pools are
  * released, and the fatal-error lines follow it, before the log is written.
- * The update flow joins the chain after CreateFrameWindow.
  */
 #include "app/app.h"
 
 #include "app/fatal.h"
+#include "app/flow.h"
 #include "app/globals.h"
 #include "log/log.h"
 #include "mem/mem.h"
@@ -28,10 +28,15 @@ static const char FatalErrorText[] =
     "If the problem persists, please contact Zubanet Customer Relations at 1-800-555-0100 "
     "for assistance.";
 
+/* A name cut to fit PackagePath ends in the log's cut mark, so that the log
+   never names a shorter file than the one given. */
 static void LogOptions(void) {
   if (CrashMode) LogPrint("Opt: Crash mode");
   if (SkipModem) LogPrint("Opt: Skip modem");
-  if (PackagePath[0] != 0) LogPrint("Opt: Install file = %s", (LPCSTR)PackagePath);
+  if (PackagePathCut)
+    LogPrint("Opt: Install file = %s" LOG_CUT_MARK, (LPCSTR)PackagePath);
+  else if (PackagePath[0] != 0)
+    LogPrint("Opt: Install file = %s", (LPCSTR)PackagePath);
 }
 
 /* The chain of the run; stops at the first step that fails. */
@@ -44,6 +49,7 @@ static void RunChain(void) {
   if (!PkgOpen()) return;
   if (!PkgReadHeader()) return;
   if (!CreateFrameWindow(PackageTitle)) return;
+  UpdateFlow();
 }
 
 static void Teardown(void) {
@@ -88,4 +94,5 @@ void AppReset(void) {
   PackagePathCut = 0;
   FatalError = 0;
   DestDir[0] = 0;
+  UserExit = 0;
 }

@@ -31,7 +31,6 @@
 #define LOG_START_SIZE 4000    /* first held buffer, bytes */
 #define LOG_GROW_SIZE 4000     /* growth step, bytes */
 #define LOG_LIMIT 64000        /* most bytes of held text */
-#define LOG_CUT_MARK "..."     /* ends a line that was cut to fit */
 #define LOG_FATAL_FILE "C:\\update.log"
 #define LOG_FILE_NAME "update.log"
 
@@ -43,7 +42,7 @@ static DWORD LogCapacity;       /* bytes of LogBuffer; LogLength + 1 <= LogCapac
 static DWORD LogLength;         /* bytes of held text without the zero; <= LOG_LIMIT */
 static BOOL LogFull;            /* a line met the limit: every later line is dropped */
 static HFILE CrashLogFile = HFILE_ERROR; /* C:\update.log while open in crash mode */
-static BOOL CrashLogCreated;    /* the crash file was created (or tried) this run */
+static BOOL CrashLogCreated;    /* a create of the crash file succeeded this run */
 
 /* The escaped form of byte C into OUT; gives its length (1, 2 or 4). */
 static int EscapeByte(BYTE c, LPSTR out) {
@@ -92,11 +91,14 @@ static WORD BuildLine(LPCSTR text) {
 }
 
 /* Crash mode: the line goes to C:\update.log now, and the file is closed and
-   opened again for the next one. Failures lose the line silently. */
+   opened again for the next one. Failures lose the line silently. Until a
+   create has succeeded, each line tries the create again and never the
+   reopen: a file left by an older run must not take this run's lines. */
 static void CrashWrite(WORD length) {
   if (!CrashLogCreated) {
-    CrashLogCreated = 1;
     CrashLogFile = _lcreat(LOG_FATAL_FILE, 0);
+    if (CrashLogFile == HFILE_ERROR) return;
+    CrashLogCreated = 1;
   }
   if (CrashLogFile != HFILE_ERROR) {
     _lwrite(CrashLogFile, LineBuffer, length);

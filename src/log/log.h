@@ -9,6 +9,10 @@
 
 #include <w16/windows.h>
 
+/* Ends a text that was cut to fit: a line too long for the log, or a name
+   too long for its buffer. */
+#define LOG_CUT_MARK "..."
+
 void LogPrint(LPCSTR format, ...);
 void LogFinish(void);
 

@@ -9,7 +9,7 @@
 // checked once more with one call of the platform failing (a file that
 // cannot be opened, a read or seek error, a full disk, a failed close, no
 // memory).
-#include <unzip.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -49,17 +49,19 @@ bool Documented(short status) {
   }
 }
 
-// The size and CRC of the archive's only member, read on the host.
+// The size and CRC of the archive's only member, read on the host from its
+// central directory.
 bool StoredMember(const std::string& hostArchive, uint64_t* size, uint32_t* crc) {
-  unzFile zip = unzOpen64(hostArchive.c_str());
+  zip_t* zip = zip_open(hostArchive.c_str(), ZIP_RDONLY, nullptr);
   if (!zip) return false;
-  unz_file_info64 info;
-  bool ok = unzGoToFirstFile(zip) == UNZ_OK &&
-            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-  unzClose(zip);
+  zip_stat_t info;
+  zip_stat_init(&info);
+  bool ok = zip_get_num_entries(zip, 0) == 1 && zip_stat_index(zip, 0, 0, &info) == 0 &&
+            (info.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) == (ZIP_STAT_SIZE | ZIP_STAT_CRC);
+  zip_discard(zip);
   if (!ok) return false;
-  *size = info.uncompressed_size;
-  *crc = static_cast<uint32_t>(info.crc);
+  *size = info.size;
+  *crc = info.crc;
   return true;
 }
 
@@ -94,7 +96,7 @@ void ExtractAndCheck(const char* pass) {
   uint64_t storedSize = 0;
   uint32_t storedCrc = 0;
   if (!StoredMember(machine.hostC("ARC.ZIP"), &storedSize, &storedCrc))
-    fuzzing::Broken(prefix + "a success on an archive that minizip cannot list on the host");
+    fuzzing::Broken(prefix + "a success on an archive that cannot be listed on the host");
   std::string written = machine.readFile(files[0].string());
   uint32_t crc = static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(written.data()), static_cast<uInt>(written.size())));

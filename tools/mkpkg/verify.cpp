@@ -63,9 +63,22 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// What one archive extracts to; "" when it is right.
+// Whether a stored DOS date and time names a real moment (unzip.dll gives
+// any other a valid stamp of its own).
+bool IsRealDosStamp(uint32_t dosDate) {
+  static const unsigned kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  unsigned date = dosDate >> 16, time = dosDate & 0xFFFF;
+  unsigned year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
+  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  if (month == 2 && day == 29 && !leap) return false;
+  return (time >> 11) <= 23 && ((time >> 5) & 63) <= 59 && (time & 31) <= 29;
+}
+
+// What one archive extracts to; "" when it is right. *WARNING tells what was
+// extracted but not as stored.
 std::string CheckEntry(const PrivateMachine& machine, UnZipProc unzip, const std::string& file,
-                       const ImageEntry& entry) {
+                       const ImageEntry& entry, std::string* warning) {
   std::string archive = file.substr(entry.archiveOffset, entry.archiveSize);
   std::vector<ZipMember> members;
   std::string error;
@@ -90,7 +103,12 @@ std::string CheckEntry(const PrivateMachine& machine, UnZipProc unzip, const std
   uint32_t crc =
       crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
   if (crc != members[0].crc) return "CRC differs from the central directory";
-  if (HostDosStamp(extracted) != members[0].dosDate) return "date and time were not kept";
+  uint32_t stamp = HostDosStamp(extracted);
+  if (!IsRealDosStamp(members[0].dosDate))
+    *warning = "stored date and time " + DosStampText(members[0].dosDate) +
+               " are no valid stamp; installed as " + DosStampText(stamp);
+  else if (stamp != members[0].dosDate)
+    return "date and time were not kept";
   return "";
 }
 
@@ -140,12 +158,14 @@ int Verify(const std::string& path, const std::string& unzipPath, bool usePackag
   size_t failed = 0;
   for (size_t i = 0; i < image.entries.size(); ++i) {
     const ImageEntry& item = image.entries[i];
-    std::string problem;
+    std::string problem, warning;
     if (i == 0 && carriesUnzip)
       problem = item.archiveSize == item.installedSize ? "" : "library size differs from the table";
     else
-      problem = CheckEntry(machine, unzip, file, item);
-    if (problem.empty()) {
+      problem = CheckEntry(machine, unzip, file, item, &warning);
+    if (problem.empty() && !warning.empty()) {
+      std::printf("warn  %s: %s\n", item.name.c_str(), warning.c_str());
+    } else if (problem.empty()) {
       std::printf("ok    %s\n", item.name.c_str());
     } else {
       std::printf("FAIL  %s: %s\n", item.name.c_str(), problem.c_str());

@@ -192,6 +192,32 @@ TEST_F(MkpkgScenario, ListAndVerifyFindDamage) {
   EXPECT_NE(plain.err.find("neither a package"), std::string::npos) << plain.err;
 }
 
+// An archive whose stored date and time is no valid stamp (0 here) installs
+// with a valid one; verify passes it with a warning that says so.
+TEST_F(MkpkgScenario, VerifyWarnsOfAStoredStampThatIsNoDate) {
+  ASSERT_EQ(Exec("python3 -c \"import zipfile; z = zipfile.ZipFile('A.ZIP', 'w', 8); "
+                 "z.writestr(zipfile.ZipInfo('A.TXT', (1990, 6, 1, 12, 0, 0)), b'a' * 500); "
+                 "z.close()\"")
+                .status,
+            0);
+  std::string archive = Slurp(work_ + "/A.ZIP");
+  for (const char* header : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t at = archive.find(header);
+    ASSERT_NE(at, std::string::npos);
+    archive.replace(at + (header[2] == 3 ? 10 : 12), 4, std::string(4, '\0'));
+  }
+  std::ofstream(work_ + "/A.ZIP", std::ios::binary | std::ios::trunc) << archive;
+  std::ofstream(work_ + "/M") << "title = t\nzip A.TXT = A.ZIP\n";
+  Result built = Exec("'" + Bin("mkpkg") + "' build M -o P.ZUB --package-only");
+  ASSERT_EQ(built.status, 0) << built.err;
+  Result verified = Exec("'" + Bin("mkpkg") + "' verify P.ZUB");
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+  EXPECT_NE(verified.out.find("warn  A.TXT: stored date and time 1980-00-00 00:00:00 are no "
+                              "valid stamp; installed as 1980-01-01 00:00:00\n"),
+            std::string::npos)
+      << verified.out;
+}
+
 TEST_F(MkpkgScenario, HelpAndUsage) {
   Result help = Exec("'" + Bin("mkpkg") + "' --help");
   EXPECT_EQ(help.status, 0);
@@ -216,7 +242,6 @@ TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
   std::ofstream(work_ + "/CUT", std::ios::binary)
       << Slurp(work_ + "/SETUP").substr(0, fs::file_size(Bin("setup")) + 40);
   fs::permissions(work_ + "/CUT", fs::perms::owner_all);
-  std::ofstream(work_ + "/SCRIPT") << "";
 
   struct Row {
     std::string command;
@@ -234,6 +259,9 @@ TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
       "W16_MACHINE='" + machine_.folder() + "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT";
   for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
     fs::remove(machine_.hostC("update.log"));
+    // A package that reads finds no client here: Exit in the directory
+    // dialog ends the run; a damaged one ends with the fatal error's box.
+    std::ofstream(work_ + "/SCRIPT") << (rows[row].fatal ? "click \"OK\"\n" : "expect dialog 215\nclick 406\n");
     Result run = Exec(rows[row].command, environment);
     std::string log = Slurp(machine_.hostC("update.log"));
     EXPECT_NE(log.find("Opt: Crash mode"), std::string::npos) << "row " << row << "\n" << run.err;

@@ -245,10 +245,12 @@ TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
       << RootLog();
 }
 
+// An empty package accepts no client: nothing is found, and Exit in the
+// directory dialog ends the run with no log, since no directory was chosen.
 TEST_F(SetupStart, AnEmptyPackageRunsToTheEndWithoutALog) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
   machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'));
-  RunResult run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "");
+  RunResult run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "expect dialog 215\nclick 406\n");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(NoLogAnywhere());
 }

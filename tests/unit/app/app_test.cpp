@@ -137,7 +137,8 @@ TEST_F(RunTest, ASecondInstanceIsRefusedWithoutALog) {
 TEST_F(RunTest, AMissingPackageEndsWithFatalError3) {
   EXPECT_EQ(SetupRun(self, nullptr, "-M -X missing.zub"), 1);
   EXPECT_EQ(RootLog().find("Opt: Skip modem\r\nOpt: Install file = missing.zub\r\n"), 0u);
-  std::regex tail("Peak handles = [0-9]+\r\nFatal error #3\r\n$");
+  // Two system blocks at once: the log's buffer and PkgOpen's copy buffer.
+  std::regex tail("\r\nPeak handles = 2\r\nFatal error #3\r\n$");
   EXPECT_TRUE(std::regex_search(RootLog(), tail)) << RootLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, FatalText(3));
@@ -160,10 +161,14 @@ TEST_F(RunTest, ADamagedPackageEndsBeforeTheFrameWindow) {
 // version, and every list and the file table empty.
 std::string EmptyPackage() { return "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'); }
 
+// Without the program's dialog templates the update flow cannot show its
+// dialogs: the search dialog's error box, then the directory dialog fails
+// and the flow ends instead of asking again.
 TEST_F(RunTest, ARunWithoutAFatalErrorOrADestinationWritesNoLog) {
   machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), EmptyPackage());
   EXPECT_EQ(SetupRun(self, nullptr, "-X C:\\EMPTY.ZUB"), 0);
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Failed to create dialog 202");
   EXPECT_FALSE(RootLogExists());
   EXPECT_EQ(FrameWindow, nullptr);  // destroyed in the teardown
 }
@@ -172,15 +177,17 @@ TEST_F(RunTest, ATooLongPackageNameIsOneThatCannotBeOpened) {
   std::string name = "C:\\" + std::string(200, 'A');
   EXPECT_EQ(SetupRun(self, nullptr, ("-X " + name).c_str()), 1);
   std::string log = RootLog();
-  EXPECT_EQ(log.find("Opt: Install file = " + name.substr(0, 143) + "\r\nPeak handles = "), 0u)
+  EXPECT_EQ(log.find("Opt: Install file = " + name.substr(0, 143) + "...\r\nPeak handles = "), 0u)
       << log;
   EXPECT_TRUE(std::regex_search(log, std::regex("Fatal error #3\r\n$"))) << log;
 }
 
 TEST_F(RunTest, CrashModeLinesGoToTheRootLog) {
   EXPECT_EQ(SetupRun(self, nullptr, "-C -X missing.zub"), 1);
-  EXPECT_EQ(RootLog().find("Opt: Crash mode\r\nOpt: Install file = missing.zub\r\n"), 0u);
-  EXPECT_TRUE(std::regex_search(RootLog(), std::regex("Fatal error #3\r\n$")));
+  // Nothing is held in crash mode: the copy buffer is the one system block.
+  EXPECT_EQ(RootLog(),
+            "Opt: Crash mode\r\nOpt: Install file = missing.zub\r\nPeak handles = 1\r\n"
+            "Fatal error #3\r\n");
 }
 
 class ClientRunningTest : public RunTest {
@@ -192,6 +199,15 @@ class ClientRunningTest : public RunTest {
     return options;
   }
 };
+
+// With both a previous instance and the client running, the instance is
+// checked first: one box, its text, and still no log.
+TEST_F(ClientRunningTest, ASecondInstanceIsTheRefusalShownWhenBothHold) {
+  EXPECT_EQ(SetupRun(self, reinterpret_cast<HINSTANCE>(2), "-C"), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The Setup program is already running.");
+  EXPECT_FALSE(RootLogExists());
+}
 
 TEST_F(ClientRunningTest, TheRunningClientIsRefusedBeforeAnyOption) {
   EXPECT_EQ(SetupRun(self, nullptr, "-C"), 0);

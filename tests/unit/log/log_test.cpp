@@ -118,6 +118,18 @@ TEST_F(LogTest, HeldTextStopsAt64000BytesForGood) {
   EXPECT_EQ(held.substr(held.size() - 4), "xx\r\n");
 }
 
+// Once a line did not fit, a later line that would fit is dropped as well.
+TEST_F(LogTest, TheLimitLatchesAfterALineThatDidNotFit) {
+  std::string text(498, 'x');
+  for (int i = 0; i < 127; i++) LogPrint("%s", text.c_str());  // 63500 bytes
+  LogPrint("%s", std::string(499, 'y').c_str());               // 501 more: dropped
+  LogPrint("%s", "short");                                     // 7 would fit: dropped
+  std::string held = FinishFatal();
+  EXPECT_EQ(held.size(), 63500u);
+  EXPECT_EQ(held.find("y"), std::string::npos);
+  EXPECT_EQ(held.find("short"), std::string::npos);
+}
+
 TEST_F(LogTest, ALineThatEndsExactlyAtTheLimitIsKept) {
   std::string text(498, 'x');
   for (int i = 0; i < 127; i++) LogPrint("%s", text.c_str());  // 63500 bytes
@@ -172,6 +184,16 @@ TEST_F(LogTest, LogFinishChoosesTheFile) {
   }
 }
 
+// The log of a normal run replaces an older, longer update.log whole.
+TEST_F(LogTest, ANormalRunLeavesNoBytesOfAnOlderLog) {
+  fs::create_directories(machine.hostC("C:\\ZUB25"));
+  machine.writeFile(machine.hostC("C:\\ZUB25\\update.log"), std::string(9000, 'o'));
+  lstrcpy(DestDir, "C:\\ZUB25");
+  LogPrint("new");
+  LogFinish();
+  EXPECT_EQ(machine.readFile(machine.hostC("C:\\ZUB25\\update.log")), "new\r\n");
+}
+
 TEST_F(LogTest, ADestDirTooLongForTheLogNameGetsNoLogAndNoFatalError) {
   std::string dir = "C:";
   for (int i = 0; i < 15; i++) dir += "\\AAAAAAAA";  // 137 characters
@@ -215,6 +237,21 @@ TEST_F(LogTest, CrashModeLosesOnlyTheLinesThatFindNoFile) {
   LogPrint("three");
   LogFinish();
   EXPECT_EQ(CrashFile(), "one\r\nthree\r\n");
+}
+
+// A create that failed leaves an older run's file alone: the reopen must
+// not find it and append this run's lines to it. The next line tries the
+// create again, which empties the file.
+TEST_F(LogTest, CrashModeNeverAppendsToAnOlderRunsLog) {
+  machine.writeFile(machine.hostC("C:\\update.log"), "an older run's log\r\n");
+  std::string error;
+  ASSERT_TRUE(w16::SetFaultPlan("open:1", &error)) << error;
+  CrashMode = 1;
+  LogPrint("one");  // the create fails: lost
+  LogPrint("two");  // the create again: the file is emptied
+  LogPrint("three");
+  LogFinish();
+  EXPECT_EQ(CrashFile(), "two\r\nthree\r\n");
 }
 
 TEST_F(LogTest, CrashModeWithoutADriveToWriteLosesLinesQuietly) {

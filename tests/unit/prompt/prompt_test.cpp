@@ -102,6 +102,29 @@ TEST_F(PromptTest, BoxesBelongToTheFrameWindowWhileThereIsOne) {
   DestroyWindow(FrameWindow);
 }
 
+// The formatter writes up to 1024 characters; a box's text holds 511, so a
+// longer text is cut and marked, for both prompts.
+TEST_F(PromptTest, ALongTextIsCutToTheBoxBufferAndMarked) {
+  struct Case {
+    size_t length;
+    std::string text;
+  } cases[] = {
+      {511, std::string(511, 'a')},
+      {512, std::string(508, 'a') + "..."},
+      {1024, std::string(508, 'a') + "..."},
+      {3000, std::string(508, 'a') + "..."},  // the formatter stops at 1024
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    std::string argument(cases[i].length, 'a');
+    boxes.clear();
+    AskRetry("%s", argument.c_str());
+    ShowError("%s", argument.c_str());
+    ASSERT_EQ(boxes.size(), 2u) << "row " << i;
+    EXPECT_EQ(boxes[0].text, cases[i].text) << "row " << i;
+    EXPECT_EQ(boxes[1].text, cases[i].text) << "row " << i;
+  }
+}
+
 TEST_F(PromptTest, ARejectedFormatShowsNothing) {
   answer = IDRETRY;
   EXPECT_EQ(AskRetry("bad %q", 1), 0);

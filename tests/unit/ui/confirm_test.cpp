@@ -12,15 +12,10 @@
 namespace {
 
 using uitest::UiTest;
+using uitest::Count;
 
 BOOL CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
 }
 
 class ConfirmTest : public UiTest {

@@ -152,9 +152,10 @@ std::unique_ptr<Resources> RegisterProgramResources(bool withArtwork) {
   return res;
 }
 
-UiTest::UiTest(int depth) : machine([depth] {
+UiTest::UiTest(int depth, const std::string& extraIni) : machine([depth, &extraIni] {
   zubtest::MachineOptions options;
   options.depth = depth;
+  options.extraIni = extraIni;
   return options;
 }()) {
   MemReset();
@@ -203,6 +204,12 @@ void UiTest::Script(const std::string& text) {
 std::string UiTest::FinishLog() {
   LogFinish();
   return machine.readFile(machine.hostC("C:\\ZUB\\update.log"));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
 }
 
 RECT ClientOnScreen(HWND window) {

@@ -49,7 +49,8 @@ std::unique_ptr<Resources> RegisterProgramResources(bool withArtwork = true);
 // the layer reset, and ends with them reset again.
 class UiTest : public ::testing::Test {
  protected:
-  explicit UiTest(int depth = 24);
+  // EXTRA_INI is appended to machine.ini (more drives, ...).
+  explicit UiTest(int depth = 24, const std::string& extraIni = "");
   ~UiTest() override;
 
   // Frame window up: CreateFrameWindow with the fixture's resources.
@@ -64,6 +65,9 @@ class UiTest : public ::testing::Test {
   zubtest::TempMachine machine;
   std::unique_ptr<Resources> resources;
 };
+
+// How often PART occurs in TEXT.
+size_t Count(const std::string& text, const std::string& part);
 
 // The client area of WINDOW in screen coordinates.
 RECT ClientOnScreen(HWND window);

@@ -162,6 +162,13 @@ TEST_F(UnZip, ExtractsWhatTheCommonToolsWrite) {
        "bsdtar -c --format zip --options zip:compression=store -f OUT.ZIP "
        "MEMBER.DAT"},
       {"bsdtar to a pipe", "bsdtar -c --format zip -f - MEMBER.DAT | cat > OUT.ZIP"},
+      // Zip64: the central directory's sizes stand in its Zip64 extra field.
+      {"zip -fz (Zip64), deflated", "zip -q -fz OUT.ZIP MEMBER.DAT"},
+      {"zip -fz (Zip64), stored", "zip -q -fz -0 OUT.ZIP MEMBER.DAT"},
+      {"python, Zip64 forced",
+       "python3 -c \"import zipfile; z = zipfile.ZipFile('OUT.ZIP', 'w', 8); "
+       "w = z.open('MEMBER.DAT', 'w', force_zip64=True); "
+       "w.write(open('MEMBER.DAT', 'rb').read()); w.close(); z.close()\""},
   };
   const std::string content = MixedContent(200000, 1);
   Write("MEMBER.DAT", content);
@@ -175,6 +182,54 @@ TEST_F(UnZip, ExtractsWhatTheCommonToolsWrite) {
     ASSERT_EQ(OutFiles(), std::vector<std::string>{"MEMBER.DAT"}) << "row " << row;
     EXPECT_TRUE(Read(machine_.hostC("OUT\\MEMBER.DAT")) == content) << "row " << row;
     EXPECT_EQ(DosStamp("C:\\OUT\\MEMBER.DAT"), stored.dosDate) << "row " << row;
+  }
+}
+
+// A stored date and time that is no real stamp (0, a month 0 or 13, a day 0,
+// hour 24, second 62) is extracted all the same: each field past its range
+// carries into the next, and what lies outside 1980..2107 gets the nearest
+// stamp DOS can hold. A real stamp is kept as stored.
+TEST_F(UnZip, AStoredStampOutOfRangeGetsAValidOne) {
+  auto Date = [](int year, int month, int day) {
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  };
+  auto Time = [](int hour, int minute, int second) {
+    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+  };
+  struct Row {
+    const char* what;
+    uint16_t date, time;
+    uint32_t stamp;
+  };
+  auto Stamp = [](uint16_t date, uint16_t time) { return (uint32_t(date) << 16) | time; };
+  const Row rows[] = {
+      {"all zero", 0, 0, Stamp(Date(1980, 1, 1), 0)},
+      {"month 0", Date(1990, 0, 15), Time(10, 0, 0), Stamp(Date(1989, 12, 15), Time(10, 0, 0))},
+      {"month 13", Date(1990, 13, 1), 0, Stamp(Date(1991, 1, 1), 0)},
+      {"day 0", Date(1990, 3, 0), 0, Stamp(Date(1990, 2, 28), 0)},
+      {"hour 24", Date(1990, 1, 1), Time(24, 0, 0), Stamp(Date(1990, 1, 2), 0)},
+      {"second 62", Date(1990, 1, 1), Time(0, 0, 62), Stamp(Date(1990, 1, 1), Time(0, 1, 2))},
+      {"past 2107", Date(2107, 13, 1), 0, Stamp(Date(2107, 12, 31), Time(23, 59, 58))},
+      {"the last real stamp", Date(2107, 12, 31), Time(23, 59, 58),
+       Stamp(Date(2107, 12, 31), Time(23, 59, 58))},
+  };
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    ClearOut();
+    fs::remove(work_ + "/OUT.ZIP");
+    Shell("python3 -c \"import zipfile; z = zipfile.ZipFile('OUT.ZIP', 'w', 8); "
+          "z.writestr(zipfile.ZipInfo('X.DAT', (1990, 6, 1, 12, 0, 0)), b'data' * 100); "
+          "z.close()\"");
+    size_t local = 0, central = 0;
+    Headers("OUT.ZIP", &local, &central);
+    const char stamp[4] = {static_cast<char>(rows[row].time), static_cast<char>(rows[row].time >> 8),
+                           static_cast<char>(rows[row].date), static_cast<char>(rows[row].date >> 8)};
+    Patch("OUT.ZIP", local + 10, std::string(stamp, 4));
+    Patch("OUT.ZIP", central + 12, std::string(stamp, 4));
+    EXPECT_EQ(Extract(), UZ_OK) << "row " << row << ": " << rows[row].what;
+    ASSERT_EQ(OutFiles(), std::vector<std::string>{"X.DAT"}) << "row " << row;
+    EXPECT_EQ(fs::file_size(machine_.hostC("OUT\\X.DAT")), 400u) << "row " << row;
+    EXPECT_EQ(DosStamp("C:\\OUT\\X.DAT"), rows[row].stamp)
+        << "row " << row << ": " << rows[row].what;
   }
 }
 
@@ -244,12 +299,11 @@ TEST_F(UnZip, DamagedArchivesFailAndLeaveNoFile) {
          Headers("OUT.ZIP", &local, &central);
          Patch("OUT.ZIP", central + 16, "\x01\x02\x03\x04");
        },
-       UZ_BAD_ARCHIVE},
+       UZ_BAD_CRC},
       {"two members", [&] { Shell("zip -q -X OUT.ZIP MEMBER.DAT OTHER.DAT"); }, UZ_MEMBER_COUNT},
-      // minizip refuses an archive without members as it opens it.
       {"no member",
        [&] { Shell("python3 -c \"import zipfile; zipfile.ZipFile('OUT.ZIP', 'w').close()\""); },
-       UZ_BAD_ARCHIVE},
+       UZ_MEMBER_COUNT},
       {"encrypted", [&] { Shell("zip -q -X -P secret OUT.ZIP MEMBER.DAT"); }, UZ_ENCRYPTED},
       {"an unknown method (bzip2 marked)",
        [&] {
@@ -259,6 +313,12 @@ TEST_F(UnZip, DamagedArchivesFailAndLeaveNoFile) {
          Patch("OUT.ZIP", central + 10, "\x0C");
        },
        UZ_BAD_METHOD},
+      {"the local header's signature damaged",
+       [&] {
+         Shell("zip -q -X -9 OUT.ZIP MEMBER.DAT");
+         Patch("OUT.ZIP", 0, "XXXX");
+       },
+       UZ_BAD_ARCHIVE},
       {"not a ZIP archive", [&] { Write("OUT.ZIP", "this is plain text, not an archive\n"); },
        UZ_BAD_ARCHIVE},
       {"an empty file", [&] { Write("OUT.ZIP", ""); }, UZ_BAD_ARCHIVE},

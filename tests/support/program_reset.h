@@ -1,0 +1,11 @@
+// program_reset.h - the program's modules back to their starting state, for
+// tests and benchmarks that run its code in their own process.
+#pragma once
+
+namespace zubtest {
+
+// Pools, log, package, dialogs, frame, options and globals, install state;
+// AppInstance is the process's own instance, as WinMain receives it.
+void ResetProgram();
+
+}  // namespace zubtest
