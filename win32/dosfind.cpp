@@ -11,10 +11,14 @@
 //    alone gives the volume label;
 //  - "." and ".." in a subdirectory, never at a drive's root.
 //
-// The search's state lives beside the caller's record, keyed by its
-// address: DOS has no call that ends a search, so a search is closed when it
-// runs out or when the same record starts another one.
-#include <map>
+// The search's state is a slot of a table here; the record's reserved bytes
+// name the slot and its generation, as DOS keeps its state in the record, so
+// a program may copy the record away and back (a tree walk keeps one record
+// per level in a single buffer). DOS has no call that ends a search: a slot
+// is given back when its search runs out, and when every slot is taken the
+// least recently used one is taken over, its Win32 search closed.
+#include <string.h>
+
 #include <string>
 
 #include "doserror.h"
@@ -22,17 +26,66 @@
 namespace {
 
 constexpr char kMagic[4] = {'W', '3', '2', 'F'};
+constexpr int kMaxSearches = 64;
 
 struct Search {
+  bool used = false;
+  DWORD generation = 0;                  // changes every time the slot is taken
+  DWORD lastUse = 0;                     // for taking over the least recently used slot
   HANDLE handle = INVALID_HANDLE_VALUE;  // the Win32 search, open until it runs out
   unsigned mask = 0;                     // the caller's attribute mask
   char fcb[11] = {};                     // the pattern as 8 + 3 fields, '?' for any
   bool root = false;                     // the directory is a drive's root
 };
 
-std::map<const struct find_t*, Search>& Searches() {
-  static std::map<const struct find_t*, Search> searches;
-  return searches;
+struct FindState {
+  Search slots[kMaxSearches];
+  DWORD generations = 0;  // last generation given out
+  DWORD uses = 0;         // counter behind lastUse
+};
+
+FindState& State() {
+  static FindState state;
+  return state;
+}
+
+void Release(Search& search) {
+  if (search.handle != INVALID_HANDLE_VALUE) FindClose(search.handle);
+  search = Search();
+}
+
+int TakeSlot() {
+  FindState& state = State();
+  int chosen = 0;
+  for (int i = 0; i < kMaxSearches; ++i) {
+    if (!state.slots[i].used) {
+      chosen = i;
+      break;
+    }
+    if (state.slots[i].lastUse < state.slots[chosen].lastUse) chosen = i;
+  }
+  Release(state.slots[chosen]);
+  state.slots[chosen].used = true;
+  state.slots[chosen].generation = ++state.generations;
+  return chosen;
+}
+
+void StoreId(struct find_t* info, int slot, DWORD generation) {
+  memcpy(info->reserved, kMagic, sizeof kMagic);
+  info->reserved[4] = static_cast<char>(slot);
+  memcpy(info->reserved + 5, &generation, sizeof generation);
+}
+
+Search* SearchOf(const struct find_t* info) {
+  if (memcmp(info->reserved, kMagic, sizeof kMagic) != 0) return nullptr;
+  int slot = static_cast<unsigned char>(info->reserved[4]);
+  DWORD generation;
+  memcpy(&generation, info->reserved + 5, sizeof generation);
+  if (slot >= kMaxSearches) return nullptr;
+  Search& search = State().slots[slot];
+  if (!search.used || search.generation != generation) return nullptr;
+  search.lastUse = ++State().uses;
+  return &search;
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -109,8 +162,7 @@ unsigned Advance(Search& search, struct find_t* info, WIN32_FIND_DATAA* data, bo
     lstrcpynA(info->name, name.c_str(), sizeof info->name);
     return 0;
   }
-  FindClose(search.handle);
-  Searches().erase(info);
+  Release(search);
   return ERROR_NO_MORE_FILES;
 }
 
@@ -133,11 +185,6 @@ unsigned VolumeLabel(const std::string& root, struct find_t* info) {
 
 unsigned WINAPI _dos_findfirst(LPCSTR pattern, unsigned attrib, struct find_t* info) {
   if (info == nullptr || pattern == nullptr) return ERROR_INVALID_FUNCTION;
-  auto old = Searches().find(info);
-  if (old != Searches().end()) {
-    FindClose(old->second.handle);
-    Searches().erase(old);
-  }
   char full[MAX_PATH];
   LPSTR leaf = nullptr;
   DWORD length = GetFullPathNameA(pattern, MAX_PATH, full, &leaf);
@@ -145,26 +192,28 @@ unsigned WINAPI _dos_findfirst(LPCSTR pattern, unsigned attrib, struct find_t* i
   if (leaf == nullptr) return ERROR_NO_MORE_FILES;  // a directory's own name: no entries
   std::string directory(full, leaf - full);
   if ((attrib & 0xFF) == _A_VOLID) return VolumeLabel(directory.substr(0, 3), info);
-  Search search;
-  search.mask = attrib;
-  search.root = directory.size() == 3 && directory[1] == ':';
-  if (!FcbOf(leaf, search.fcb, true)) return ERROR_NO_MORE_FILES;
+  char fcb[11];
+  if (!FcbOf(leaf, fcb, true)) return ERROR_NO_MORE_FILES;
   DWORD kind = GetFileAttributesA(directory.c_str());
   if (kind == INVALID_FILE_ATTRIBUTES || !(kind & FILE_ATTRIBUTE_DIRECTORY))
     return ERROR_PATH_NOT_FOUND;
   WIN32_FIND_DATAA data;
-  search.handle = FindFirstFileA((directory + "*").c_str(), &data);
-  if (search.handle == INVALID_HANDLE_VALUE) return ERROR_NO_MORE_FILES;
-  memcpy(info->reserved, kMagic, sizeof kMagic);
-  Search& kept = Searches()[info] = search;
-  return Advance(kept, info, &data, true);
+  HANDLE handle = FindFirstFileA((directory + "*").c_str(), &data);
+  if (handle == INVALID_HANDLE_VALUE) return ERROR_NO_MORE_FILES;
+  int slot = TakeSlot();
+  Search& search = State().slots[slot];
+  search.handle = handle;
+  search.mask = attrib;
+  search.root = directory.size() == 3 && directory[1] == ':';
+  memcpy(search.fcb, fcb, sizeof fcb);
+  search.lastUse = ++State().uses;
+  StoreId(info, slot, search.generation);
+  return Advance(search, info, &data, true);
 }
 
 unsigned WINAPI _dos_findnext(struct find_t* info) {
-  if (info == nullptr || memcmp(info->reserved, kMagic, sizeof kMagic) != 0)
-    return ERROR_NO_MORE_FILES;
-  auto found = Searches().find(info);
-  if (found == Searches().end()) return ERROR_NO_MORE_FILES;
+  Search* search = info != nullptr ? SearchOf(info) : nullptr;
+  if (search == nullptr) return ERROR_NO_MORE_FILES;
   WIN32_FIND_DATAA data;
-  return Advance(found->second, info, &data, false);
+  return Advance(*search, info, &data, false);
 }

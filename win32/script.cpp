@@ -213,7 +213,8 @@ std::string DescribeScreen() {
     out = "window " + Quote(WindowText(top));
   for (HWND c : Children(top)) {
     std::string text = WindowText(c);
-    if (text.empty() || !IsWindowVisible(c)) continue;
+    bool icon = ClassOf(c) == "Static" && (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    if (text.empty() || !IsWindowVisible(c) || icon) continue;
     out += " " + Quote(text);
     if (out.size() > 400) return out + " ...";
   }
@@ -256,7 +257,11 @@ void PostKey(HWND top, UINT vk, bool alt) {
 bool WhenHolds(const ScriptAction& a) {
   DWORD thread = GetCurrentThreadId();
   for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (GetWindowThreadProcessId(w, nullptr) != thread || TemplateOf(w) != a.id) continue;
+    // A dialog that is not shown yet shows no text: the modal loop shows a
+    // dialog without WS_VISIBLE only once its queue first runs empty.
+    if (GetWindowThreadProcessId(w, nullptr) != thread || !IsWindowVisible(w) ||
+        TemplateOf(w) != a.id)
+      continue;
     HWND control = GetDlgItem(w, a.control);
     if (control != nullptr && WindowText(control).find(a.text) != std::string::npos) return true;
   }
