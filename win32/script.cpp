@@ -19,6 +19,8 @@
 
 #include "display/scriptfile.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ struct ScriptState {
   bool busy = false;           // inside a tick
   bool whenWaiting = false;
   DWORD whenSince = 0;         // GetTickCount when the current `when` began waiting
+  bool whenSeen = false;       // the current `when`'s text was set since it began
 };
 
 ScriptState& State() {
@@ -268,6 +271,29 @@ bool WhenHolds(const ScriptAction& a) {
   return false;
 }
 
+// The `when` waiting now, or null.
+const ScriptAction* PendingWhen() {
+  ScriptState& state = State();
+  if (state.next >= state.actions.size()) return nullptr;
+  const ScriptAction& a = state.actions[state.next];
+  return a.kind == ActionKind::When ? &a : nullptr;
+}
+
+// Every message sent to a window of the thread: a text set into the control
+// that the pending `when` watches counts even when it is replaced before the
+// next tick, as the program may show a directory for a moment only.
+LRESULT CALLBACK WatchText(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  const ScriptAction* when = PendingWhen();
+  if (code == HC_ACTION && when != nullptr && sent->message == WM_SETTEXT && sent->lParam != 0 &&
+      GetDlgCtrlID(sent->hwnd) == when->control && TemplateOf(GetParent(sent->hwnd)) == when->id &&
+      strstr(reinterpret_cast<LPCSTR>(sent->lParam), when->text.c_str()) != nullptr)
+    State().whenSeen = true;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool WhenCameTrue(const ScriptAction& a) { return State().whenSeen || WhenHolds(a); }
+
 std::string WhenText(const ScriptAction& a) {
   return "when " + std::to_string(a.id) + " " + std::to_string(a.control) + " " + Quote(a.text);
 }
@@ -343,10 +369,11 @@ void AtWait() {
       StopRun(kStopScriptEnded, "the script has ended and input is awaited");
     const ScriptAction& a = state.actions[state.next];
     if (a.kind == ActionKind::When) {
-      if (!WhenHolds(a))
+      if (!WhenCameTrue(a))
         StopRun(kStopExpectFailed, Where(a) + ": input is awaited and " + WhenText(a) +
                                        " is not true");
       state.whenWaiting = false;
+      state.whenSeen = false;
       state.next++;
       continue;
     }
@@ -365,12 +392,13 @@ void AtPump() {
     state.whenWaiting = true;
     state.whenSince = GetTickCount();
   }
-  if (!WhenHolds(when)) {
+  if (!WhenCameTrue(when)) {
     if (GetTickCount() - state.whenSince > kWhenLimitMs)
       StopRun(kStopExpectFailed, Where(when) + ": " + WhenText(when) + " never came true");
     return;
   }
   state.whenWaiting = false;
+  state.whenSeen = false;
   state.next++;
   if (state.next < state.actions.size() && state.actions[state.next].kind != ActionKind::When)
     Take(state.actions[state.next++]);
@@ -398,6 +426,7 @@ void ScriptStart() {
   if (!w16::ReadScriptFile(path, &state.actions, &error)) StopRun(kStopBadScript, error);
   EnumResourceNamesA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5), CollectTemplate, 0);
   state.inUse = true;
+  SetWindowsHookExA(WH_CALLWNDPROC, WatchText, nullptr, GetCurrentThreadId());
   SetTimer(nullptr, 0, kTickMs, Tick);
 }
 
