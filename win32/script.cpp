@@ -29,7 +29,6 @@ namespace win32shim {
 namespace {
 
 using w16::ActionKind;
-using w16::Plain;
 using w16::ScriptAction;
 
 struct Template {
@@ -234,6 +233,16 @@ std::string Where(const ScriptAction& a) { return "script line " + std::to_strin
 
 // ---- Input --------------------------------------------------------------------
 
+// TEXT as a control shows it: "&x" shows x, "&&" one ampersand.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 LPARAM KeyData(UINT vk, bool up, bool alt) {
   UINT scan = MapVirtualKeyA(vk, 0);
   LPARAM data = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
@@ -307,7 +316,7 @@ bool Take(const ScriptAction& a) {
       HWND target = nullptr;
       for (HWND c : Children(top)) {
         bool match = a.id >= 0 ? static_cast<WORD>(GetDlgCtrlID(c)) == static_cast<WORD>(a.id)
-                               : lstrcmpiA(Plain(WindowText(c)).c_str(), Plain(a.text).c_str()) == 0;
+                               : lstrcmpiA(Shown(WindowText(c)).c_str(), Shown(a.text).c_str()) == 0;
         if (match && IsWindowVisible(c)) {
           target = c;
           break;
@@ -355,6 +364,8 @@ bool Take(const ScriptAction& a) {
       return false;
     case ActionKind::Snap:
       StopRun(kStopBadScript, Where(a) + ": snap is not taken in the Win32 build");
+    case ActionKind::Menu:
+      StopRun(kStopBadScript, Where(a) + ": menu is not taken in the Win32 build");
     case ActionKind::When:
       return false;
   }

@@ -8,8 +8,9 @@
 // It stops the run as the layer's does, with one line on standard error
 // and the same exit statuses: 90 input is awaited and the script has ended,
 // 91 an expectation failed or a `when` never came true, 92 a line cannot be
-// read or names no control. `snap` and the Shift+ and Ctrl+ keys are not
-// taken here (92): they need the layer's screen and keyboard state.
+// read or names no control. `snap`, `menu` and the Shift+ and Ctrl+ keys
+// are not taken here (92): they need the layer's screen, menu and keyboard
+// state.
 #pragma once
 
 namespace win32shim {

@@ -15,6 +15,7 @@
 #include "../common/hostfile.h"
 #include "manifest.h"
 #include "pkgimage.h"
+#include "textfit.h"
 #include "ziptools.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,9 @@ int Build(const BuildOptions& options) {
     std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
     return 1;
   }
+  // Warnings only: the package is still built, as its author may mean it.
+  for (const std::string& warning : TextFitWarnings(manifest))
+    std::fprintf(stderr, "%s\n", warning.c_str());
   if (options.unzipGiven) {
     manifest.unzip = options.unzip.empty() ? BesideProgram("unzip.dll") : options.unzip;
     manifest.unzipOrigin = {"--unzip", 0};

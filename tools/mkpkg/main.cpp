@@ -1,6 +1,8 @@
 // main.cpp - mkpkg, the package tool: builds an update package from a
 // manifest and appends it to the setup program, lists a package, and
 // verifies one by extracting every archive with unzip.dll.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +22,9 @@ const char kHelp[] =
     "        --unzip puts unzip.dll first in the package, stored as it is (the one\n"
     "        beside mkpkg, or PATH). Nothing is written unless the whole package\n"
     "        builds. A setup program that already carries a package loses it.\n"
+    "        Each text a dialog shows is measured in its control, with the\n"
+    "        dialog's font and size: 'MANIFEST:LINE: warning: ...' when it would\n"
+    "        be cut (the package is still built).\n"
     "list    prints the marker, the header, the lists and the file table of a\n"
     "        package or a setup program, with each archive's member and CRC.\n"
     "verify  extracts every archive with the unzip.dll beside mkpkg (or --unzip),\n"
@@ -31,7 +36,8 @@ const char kHelp[] =
     "  title = TEXT         window title, at most 63 characters\n"
     "  record = TEXT        text record stamped into the client database, <= 31\n"
     "  welcome = TEXT       Welcome dialog text, <= 511\n"
-    "  notfound = TEXT      directory dialog text, <= 255\n"
+    "  notfound = TEXT      the required client, named in the dialog shown\n"
+    "                       when none is found, <= 255\n"
     "  reserved1|2|3 = TEXT reserved texts, <= 143, 63, 127 (not used by setup)\n"
     "  marker = TEXT        marker resource text, <= 19 (setup output only)\n"
     "  KEY += TEXT          appends TEXT as written to a text (\\x20 for a blank)\n"
@@ -59,6 +65,12 @@ int Usage(const char* message) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage("no command given");
+  // The layer runs on a private machine only; it shows nothing to anyone and
+  // answers no script or transcript of the caller's.
+  setenv("W16_DISPLAY", "headless", 1);
+  unsetenv("W16_SCRIPT");
+  unsetenv("W16_TRANSCRIPT");
+  unsetenv("W16_SNAPSHOTS");
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kHelp, stdout);

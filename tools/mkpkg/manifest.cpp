@@ -175,6 +175,7 @@ class Reader {
                     error);
       std::string& field = manifest_->*(text->second.member);
       field = append ? field + unescaped : unescaped;
+      if (!append || !manifest_->textOrigins.count(key)) manifest_->textOrigins[key] = origin_;
       if (field.size() > text->second.maxLength)
         return Fail(key + " is " + std::to_string(field.size()) +
                         " characters long; its field holds at most " +
@@ -323,6 +324,7 @@ bool ReadManifest(const std::string& path, const std::string& besideUnzip, Manif
     return false;
   }
   *manifest = Manifest();
+  manifest->source = path;
   Reader reader(path, besideUnzip, manifest);
   std::string line;
   while (std::getline(in, line))

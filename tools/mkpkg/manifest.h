@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct ManifestFile {
 };
 
 struct Manifest {
+  std::string source;  // the manifest's path, as given
+  std::map<std::string, Origin> textOrigins;  // a text's key -> the line where it begins
   std::string reserved1, reserved2, reserved3;
   std::string title, record, welcome, notFound;
   bool hasMarkerText = false;

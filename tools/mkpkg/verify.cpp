@@ -6,7 +6,6 @@
 // Verifying must not run code out of the file it checks: the library used
 // is the one beside mkpkg (or --unzip PATH), and the package's own copy in
 // its first entry only with --use-package-unzip.
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -17,6 +16,7 @@
 
 #include "build.h"
 #include "pkgimage.h"
+#include "privmachine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
 #include "ziptools.h"
@@ -27,36 +27,6 @@ namespace mkpkg {
 namespace {
 
 typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
-
-// A machine of its own in a temporary folder, removed again at the end.
-class PrivateMachine {
- public:
-  bool Open(std::string* error) {
-    std::string pattern = (fs::temp_directory_path() / "mkpkg-verify-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      *error = "cannot make a temporary folder";
-      return false;
-    }
-    folder_ = pattern;
-    fs::create_directories(folder_ + "/drive_c/WINDOWS/SYSTEM");
-    fs::create_directories(folder_ + "/drive_c/OUT");
-    std::ofstream(folder_ + "/drive_c/WINDOWS/WIN.INI");
-    std::ofstream(folder_ + "/machine.ini")
-        << "[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\n";
-    return w16::OpenMachine(folder_, error);
-  }
-  ~PrivateMachine() {
-    if (folder_.empty()) return;
-    w16::ResetLayer();
-    w16::CloseMachine();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Host(const std::string& name) const { return folder_ + "/drive_c/" + name; }
-
- private:
-  std::string folder_;
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,6 +1,8 @@
 // screens - writes a PNG of every screen the update program can show: the
 // backdrop at depths 4, 8 and 24, each dialog over it, the progress dialog
-// with its gauge at 0, 37 and 100 %, and the message boxes with their texts.
+// with its gauge at 0, 37, 50 (the split through the digits) and 100 %, and
+// the message boxes with their texts. With --package, the frame's title and
+// the dialogs' texts are a package's own, read by the program's own reader.
 //
 // A developer's tool, not shipped. It runs the program's own code (setup_core
 // and its compiled resources) headless on a private temporary machine: the
@@ -37,16 +39,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: screens [--size WxH] [--depth N] OUTDIR\n"
+    "usage: screens [--size WxH] [--depth N] [--package FILE] OUTDIR\n"
     "Writes a PNG of every screen of the update program into OUTDIR:\n"
     "  backdrop-4.png backdrop-8.png backdrop-24.png  the frame window alone\n"
     "  dialog-ID.png                                  each dialog over it\n"
-    "  gauge-0.png gauge-37.png gauge-100.png         the progress dialog's gauge\n"
+    "  gauge-0.png gauge-37.png gauge-50.png gauge-100.png  the progress dialog's gauge\n"
     "  box-NAME.png                                   each message box\n"
     "Prints each file as it is written, then the count, on standard output.\n"
     "Options:\n"
     "  --size WxH   the screen (default 640x480)\n"
-    "  --depth N    depth of the dialog and box pictures: 4, 8 or 24 (default 24)\n";
+    "  --depth N    depth of the dialog and box pictures: 4, 8 or 24 (default 24)\n"
+    "  --package FILE  the title and the texts of a package file (mkpkg build\n"
+    "               --package-only) instead of the tool's samples\n";
 
 const char kTitle[] = "Zubanet 2.5 Update";
 const char kWelcome[] =
@@ -79,6 +83,15 @@ struct Options {
   std::string size = "640x480";
   int depth = 24;
   fs::path out;
+  std::string package;  // host path of a package file; "" for the samples
+};
+
+// The texts that come from a package: the frame's title, the Welcome text and
+// the description of the client that the not-found dialog names.
+struct Texts {
+  std::string title = kTitle;
+  std::string welcome = kWelcome;
+  std::string notFound = kNotFound;
 };
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -107,6 +120,8 @@ Options ParseOptions(int argc, char** argv) {
       std::string depth = argv[++i];
       if (depth != "4" && depth != "8" && depth != "24") Fail("--depth wants 4, 8 or 24: " + depth);
       options.depth = std::stoi(depth);
+    } else if (arg == "--package" && i + 1 < argc) {
+      options.package = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       Fail("unknown option " + arg + " (see --help)");
     } else if (options.out.empty()) {
@@ -140,7 +155,9 @@ class Machine {
   void Open(int depth, const std::string& size, const std::string& extra = "") {
     w16::CloseMachine();
     std::ofstream ini(fs::path(folder_) / "machine.ini", std::ios::trunc);
-    ini << "[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=" << depth
+    // Z: is the host's root, so that a package file given by its host path
+    // has a DOS name.
+    ini << "[drives]\nC=fixed\nZ=remote,/\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=" << depth
         << "\nsize=" << size << "\n"
         << extra;
     ini.close();
@@ -207,16 +224,41 @@ BOOL CALLBACK ShownDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
 }
 
-void UpFrame() {
-  if (!CreateFrameWindow(kTitle)) Fail("the frame window failed, fatal error " +
+// The package's title and texts, read as the program reads them (-X).
+Texts PackageTexts(Machine& machine, const Options& options) {
+  Texts texts;
+  if (options.package.empty()) return texts;
+  machine.Open(options.depth, options.size);
+  std::string dos;
+  std::error_code error;
+  fs::path host = fs::absolute(options.package, error);
+  if (error || !fs::is_regular_file(host, error))
+    Fail(options.package + ": not a file");
+  if (!w16::HostToDos(host.string(), &dos) || dos.size() >= sizeof PackagePath)
+    Fail(options.package + ": has no DOS name the program could open");
+  lstrcpy(PackagePath, dos.c_str());
+  if (!PkgOpen() || !PkgReadHeader()) {
+    PkgClose();
+    Fail(options.package + ": not a package file for setup -X (fatal error " +
+         std::to_string(FatalError) + "); mkpkg build --package-only writes one");
+  }
+  PkgClose();
+  texts.title = PackageTitle;
+  texts.welcome = WelcomeText;
+  texts.notFound = NotFoundText;
+  return texts;
+}
+
+void UpFrame(const Texts& texts) {
+  if (!CreateFrameWindow(texts.title.c_str())) Fail("the frame window failed, fatal error " +
                                        std::to_string(FatalError));
   PumpMessages();
 }
 
-void Backdrops(Machine& machine, Shots& shots, const Options& options) {
+void Backdrops(Machine& machine, Shots& shots, const Options& options, const Texts& texts) {
   for (int depth : {4, 8, 24}) {
     machine.Open(depth, options.size);
-    UpFrame();
+    UpFrame(texts);
     shots.Snap("backdrop-" + std::to_string(depth));
     DestroyFrameWindow();
   }
@@ -234,16 +276,16 @@ void SetGauge(HWND dialog, DWORD range, DWORD position) {
   PumpMessages();
 }
 
-void Dialogs(Machine& machine, Shots& shots, const Options& options) {
+void Dialogs(Machine& machine, Shots& shots, const Options& options, const Texts& texts) {
   machine.Open(options.depth, options.size);
-  UpFrame();
+  UpFrame(texts);
 
   HWND progress = Modeless(DLG_PROGRESS);
   SetDlgItemText(progress, IDC_TEXT, "VORA.EXE");
   SetGauge(progress, 1000, 370);
   shots.Snap("dialog-200");
   const DWORD bytes = 1843200;  // a 1.8 MB install counted in bytes
-  for (int percent : {0, 37, 100}) {
+  for (int percent : {0, 37, 50, 100}) {
     SetGauge(progress, bytes, (DWORD)((uint64_t)bytes * percent / 100));
     shots.Snap("gauge-" + std::to_string(percent));
   }
@@ -267,9 +309,12 @@ void Dialogs(Machine& machine, Shots& shots, const Options& options) {
     const char* text;
     const char* dir;  // null: RunDialog
   } modals[] = {
-      {DLG_WELCOME, kWelcome, nullptr},  {DLG_CONFIRM_EXIT, nullptr, nullptr},
-      {DLG_REVIEW, nullptr, "C:\\ZUB25"}, {DLG_STOPPED, nullptr, nullptr},
-      {DLG_DONE, nullptr, nullptr},       {DLG_NOT_FOUND, kNotFound, "C:\\"},
+      {DLG_WELCOME, texts.welcome.c_str(), nullptr},
+      {DLG_CONFIRM_EXIT, nullptr, nullptr},
+      {DLG_REVIEW, nullptr, "C:\\ZUB25"},
+      {DLG_STOPPED, nullptr, nullptr},
+      {DLG_DONE, nullptr, nullptr},
+      {DLG_NOT_FOUND, texts.notFound.c_str(), "C:\\"},
   };
   for (const Modal& modal : modals) {
     shots.SnapNext("dialog-" + std::to_string(modal.id), "close");
@@ -288,7 +333,7 @@ void Dialogs(Machine& machine, Shots& shots, const Options& options) {
   DestroyFrameWindow();
 }
 
-void Boxes(Machine& machine, Shots& shots, const Options& options) {
+void Boxes(Machine& machine, Shots& shots, const Options& options, const Texts& texts) {
   // The refusals and the fatal-error report, from the run sequence itself:
   // before the frame window exists and after it is gone, so over no owner.
   machine.Open(options.depth, options.size);
@@ -308,7 +353,7 @@ void Boxes(Machine& machine, Shots& shots, const Options& options) {
 
   // The rest over the frame window, as the program shows them.
   machine.Open(options.depth, options.size);
-  UpFrame();
+  UpFrame(texts);
   struct Box {
     const char* name;
     void (*show)();
@@ -368,9 +413,10 @@ int main(int argc, char** argv) {
 
   Machine machine;
   Shots shots(options.out);
-  Backdrops(machine, shots, options);
-  Dialogs(machine, shots, options);
-  Boxes(machine, shots, options);
+  Texts texts = PackageTexts(machine, options);
+  Backdrops(machine, shots, options, texts);
+  Dialogs(machine, shots, options, texts);
+  Boxes(machine, shots, options, texts);
   w16::ResetLayer();
   std::printf("screens: %zu pictures in %s\n", shots.Count(), options.out.c_str());
   return 0;

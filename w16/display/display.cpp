@@ -1,11 +1,10 @@
-// display.cpp - choosing the display backend (W16_DISPLAY) and reaching it:
-// ActiveDisplay, DisplayPresent, DisplayPollInput, DisplayWaitInput,
-// DisplayBell, RegisterConsoleDisplay; the headless backend.
+// display.cpp - the display driver that the window system calls
+// (user/driver.h): choosing the backend (W16_DISPLAY), reaching it, and the
+// scripted user's turns; the headless backend.
 //
 // The choice is made at first use and again after a reset. A backend that
-// cannot open (no X server, no console registered) falls back to headless
-// with one line on standard error: the program still runs, and the
-// scripted user can still drive it.
+// cannot open (no X server) falls back to headless with one line on standard
+// error: the program still runs, and the scripted user can still drive it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,24 +13,25 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/script.h"
 #include "display/x11.h"
 #include "gdi/screen.h"
+#include "user/describe.h"
 #include "w16/layer.h"
 
 namespace w16 {
 namespace {
 
 const DisplayBackend kHeadless = {"headless", nullptr, nullptr, nullptr,
-                                  nullptr,    nullptr, nullptr};
+                                  nullptr,    nullptr, nullptr, nullptr};
 
-// Invariants: when `chosen`, `backend` is the open backend of `kind` (the
-// headless table for Headless), except that a Console choice made before the
-// console registered itself has a null backend until it does.
+// Invariant: when `chosen`, `backend` is the open backend of `kind` (the
+// headless table for Headless).
 struct DisplayState {
   bool chosen = false;
   DisplayKind kind = DisplayKind::Headless;
   const DisplayBackend* backend = nullptr;
-  const DisplayBackend* console = nullptr;  // as registered by the window system
+  std::string title;  // the title last given to the backend
 };
 
 DisplayState& State() {
@@ -84,14 +84,12 @@ void Choose() {
       FallBack(st, error);
     }
   } else if (wanted == "console") {
-    st.kind = DisplayKind::Console;
-    st.backend = nullptr;
-    if (st.console != nullptr) {
-      std::string error;
-      if (OpenBackend(st.console, &error))
-        st.backend = st.console;
-      else
-        FallBack(st, error);
+    std::string error;
+    if (OpenBackend(ConsoleDisplay(), &error)) {
+      st.kind = DisplayKind::Console;
+      st.backend = ConsoleDisplay();
+    } else {
+      FallBack(st, error);
     }
   }
   W16_TRACE("display", "display %s", KindName(st.kind));
@@ -102,54 +100,60 @@ void ResetDisplay() {
   if (st.chosen && st.backend != nullptr && st.backend->close != nullptr) st.backend->close();
   st.chosen = false;
   st.backend = nullptr;
+  st.title.clear();
   st.kind = DisplayKind::Headless;
 }
 
 ResetHook resetDisplay(ResetDisplay);
 
-}  // namespace
-
-void RegisterConsoleDisplay(const DisplayBackend* backend) {
-  DisplayState& st = State();
-  st.console = backend;
-  if (st.chosen && st.kind == DisplayKind::Console && st.backend == nullptr && backend != nullptr) {
-    std::string error;
-    if (OpenBackend(backend, &error))
-      st.backend = backend;
-    else
-      FallBack(st, error);
-  }
-}
-
-DisplayKind ActiveDisplay() {
+DisplayKind Kind() {
   Choose();
   return State().kind;
 }
 
-void DisplayPresent() {
+void Present() {
   Choose();
   RECT area;
   if (!gdi::TakeDirty(&area)) return;
-  const DisplayBackend* b = State().backend;
+  DisplayState& st = State();
+  const DisplayBackend* b = st.backend;
   if (b != nullptr && b->present != nullptr) b->present(area);
+  if (b != nullptr && b->title != nullptr) {
+    std::string title = FrameCaption();
+    if (!title.empty() && title != st.title) b->title(title);
+    if (!title.empty()) st.title = title;
+  }
 }
 
-bool DisplayPollInput(InputEvent* event) {
-  DisplayPresent();
+bool Poll(InputEvent* event) {
+  Present();
   const DisplayBackend* b = State().backend;
   return b != nullptr && b->poll != nullptr && b->poll(event);
 }
 
-bool DisplayWaitInput(InputEvent* event, int timeoutMs) {
-  DisplayPresent();
+bool Wait(InputEvent* event, int timeoutMs) {
+  Present();
   const DisplayBackend* b = State().backend;
   return b != nullptr && b->wait != nullptr && b->wait(event, timeoutMs);
 }
 
-void DisplayBell() {
+void Bell() {
   Choose();
   const DisplayBackend* b = State().backend;
   if (b != nullptr && b->bell != nullptr) b->bell();
 }
 
+const DisplayDriver kDriver = {Kind, Present, Poll, Wait, Bell,
+                               ScriptTakeAtWait, ScriptTakeAtPump, ScriptStopRun};
+
+bool registered = (SetDisplayDriver(&kDriver), true);
+
+}  // namespace
+
 }  // namespace w16
+
+// Every program of the layer is linked with this object, as the platform
+// always loads a display driver: the build names this symbol as undefined
+// (w16/CMakeLists.txt), so that the registration above is never left out
+// of a program that never names the displays itself.
+extern "C" const bool w16_display_driver = w16::registered;

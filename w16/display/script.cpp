@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "display/scriptfile.h"
-#include "display/transcript.h"
-#include "user/dialog.h"
-#include "user/wnd.h"
+#include "user/describe.h"
+#include "user/transcript.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -106,7 +105,8 @@ void ReportUnused() {
 
 std::string Where(const Action& a) { return "script line " + std::to_string(a.line); }
 
-user::Window* ActiveWindow() { return user::Find(user::Active()); }
+// The active window's description; false when no window is active.
+bool ActiveView(WindowView* view) { return DescribeWindow(GetActiveWindow(), view); }
 
 void PostKey(UINT vk, char ch, bool shift, bool ctrl, bool alt) {
   InputEvent e;
@@ -138,9 +138,9 @@ void PostClick(POINT at, int times) {
 }
 
 bool WhenHolds(const Action& a) {
-  for (HWND h : user::TopLevels()) {
-    user::Window* w = user::Find(h);
-    if (w == nullptr || w->templateId != a.id || !user::IsDialog(w)) continue;
+  for (HWND h : ShownDialogs()) {
+    WindowView w;
+    if (!DescribeWindow(h, &w) || w.templateId != a.id) continue;
     HWND ctl = GetDlgItem(h, a.control);
     if (ctl == nullptr) continue;
     char text[1024];
@@ -157,17 +157,17 @@ std::string WhenText(const Action& a) {
 
 // Takes one action; true when it gave input.
 bool Take(const Action& a) {
-  user::Window* active = ActiveWindow();
+  WindowView active;
+  bool isActive = ActiveView(&active);
   switch (a.kind) {
     case ActionKind::Click: {
-      if (active == nullptr) StopRun(kStopBadScript, Where(a) + ": click with no active window");
-      HWND target = nullptr;
-      for (HWND h : active->children) {
-        user::Window* c = user::Find(h);
-        bool match = a.id >= 0 ? c->id == static_cast<WORD>(a.id)
-                               : strcasecmp(Plain(c->text).c_str(), Plain(a.text).c_str()) == 0;
-        if (match && (c->style & WS_VISIBLE)) {
-          target = h;
+      if (!isActive) StopRun(kStopBadScript, Where(a) + ": click with no active window");
+      const ControlView* target = nullptr;
+      for (const ControlView& c : active.controls) {
+        bool match = a.id >= 0 ? c.id == a.id
+                               : strcasecmp(ShownText(c.text, true).c_str(), ShownText(a.text, true).c_str()) == 0;
+        if (match) {
+          target = &c;
           break;
         }
       }
@@ -175,7 +175,7 @@ bool Take(const Action& a) {
         StopRun(kStopBadScript, Where(a) + ": no control " +
                                     (a.id >= 0 ? std::to_string(a.id) : TranscriptQuote(a.text)) +
                                     " in the active window");
-      RECT rc = user::ScreenRect(user::Find(target));
+      RECT rc = target->rect;
       PostClick({(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, 1);
       return true;
     }
@@ -197,24 +197,25 @@ bool Take(const Action& a) {
       PostKey(vk, ch, shift, ctrl, alt);
       return true;
     }
-    case ActionKind::Close: {
-      RECT box = active ? user::SystemBoxRect(active) : RECT{0, 0, 0, 0};
+    case ActionKind::Close:
+    case ActionKind::Menu: {
+      RECT box = isActive ? active.systemBox : RECT{0, 0, 0, 0};
       if (IsRectEmpty(&box))
         StopRun(kStopBadScript, Where(a) + ": the active window has no system menu");
-      TranscriptLine("close");
-      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, 2);
+      bool close = a.kind == ActionKind::Close;
+      TranscriptLine(close ? "close" : "menu");
+      PostClick({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, close ? 2 : 1);
       return true;
     }
     case ActionKind::ExpectDialog:
-      if (active == nullptr || !user::IsDialog(active) || active->templateId != a.id)
+      if (!isActive || !active.dialog || active.templateId != a.id)
         StopRun(kStopExpectFailed, Where(a) + ": expected dialog " + std::to_string(a.id));
       return false;
     case ActionKind::ExpectBox: {
       bool ok = false;
-      user::DialogData* d = user::DialogOf(active);
-      if (d != nullptr && d->isBox)
-        for (HWND h : active->children)
-          if (user::Find(h)->text.find(a.text) != std::string::npos) ok = true;
+      if (isActive && active.box)
+        for (const ControlView& c : active.controls)
+          if (c.text.find(a.text) != std::string::npos) ok = true;
       if (!ok) StopRun(kStopExpectFailed, Where(a) + ": expected a box with " + TranscriptQuote(a.text));
       return false;
     }
@@ -252,7 +253,7 @@ bool ScriptInUse() {
   return State().inUse;
 }
 
-bool ScriptAtWait() {
+bool ScriptTakeAtWait() {
   if (!ScriptInUse()) return false;
   ScriptState& state = State();
   for (;;) {
@@ -273,7 +274,7 @@ bool ScriptAtWait() {
   }
 }
 
-void ScriptAtPump() {
+void ScriptTakeAtPump() {
   if (!ScriptInUse()) return;
   ScriptState& state = State();
   if (state.next >= state.actions.size()) return;
@@ -302,20 +303,18 @@ void ScriptAtPump() {
 }
 
 std::string DescribeScreen() {
-  user::Window* w = ActiveWindow();
-  if (w == nullptr) return "no active window";
+  WindowView w;
+  if (!ActiveView(&w)) return "no active window";
   std::string out;
-  user::DialogData* d = user::DialogOf(w);
-  if (d != nullptr && d->isBox)
-    out = "box " + TranscriptQuote(w->text);
-  else if (d != nullptr && w->templateId != 0)
-    out = "dialog " + std::to_string(w->templateId) + " " + TranscriptQuote(w->text);
+  if (w.box)
+    out = "box " + TranscriptQuote(w.caption);
+  else if (w.dialog && w.templateId != 0)
+    out = "dialog " + std::to_string(w.templateId) + " " + TranscriptQuote(w.caption);
   else
-    out = "window " + TranscriptQuote(w->text);
-  for (HWND h : w->children) {
-    user::Window* c = user::Find(h);
-    if (c->text.empty() || !(c->style & WS_VISIBLE)) continue;
-    out += " " + TranscriptQuote(c->text);
+    out = "window " + TranscriptQuote(w.caption);
+  for (const ControlView& c : w.controls) {
+    if (c.text.empty() || c.kind == ControlView::Other) continue;
+    out += " " + TranscriptQuote(c.text);
     if (out.size() > 400) {
       out += " ...";
       break;
@@ -324,7 +323,7 @@ std::string DescribeScreen() {
   return out;
 }
 
-void StopRun(int status, const std::string& why) {
+void ScriptStopRun(int status, const std::string& why) {
   std::string screen = DescribeScreen();
   TranscriptLine("stop " + std::to_string(status) + " " + TranscriptQuote(why));
   std::fprintf(stderr, "w16: run stopped (%d): %s; on the screen: %s\n", status, why.c_str(),

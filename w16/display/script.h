@@ -12,6 +12,8 @@
 //                              before it (Alt+F4, Alt+U, Shift+Tab)
 //   close                      the system menu's Close (a double click on the
 //                              system-menu box of the active window)
+//   menu                       one click on that box: the system menu opens
+//                              (and stays open for the actions that follow)
 //   expect dialog ID           the active window is the dialog from template ID
 //   expect box "text"          a message box whose text holds TEXT is active
 //   snap FILE.png              the screen as PNG
@@ -35,11 +37,9 @@
 
 #include <string>
 
-namespace w16 {
+#include "user/driver.h"
 
-constexpr int kStopScriptEnded = 90;
-constexpr int kStopExpectFailed = 91;
-constexpr int kStopBadScript = 92;
+namespace w16 {
 
 // Whether a script drives the run.
 bool ScriptInUse();
@@ -47,14 +47,15 @@ bool ScriptInUse();
 // The program waits for input: takes the next actions up to and including
 // the first that gives input. False when no script is in use. Stops the run
 // when the script has ended or an action fails.
-bool ScriptAtWait();
+bool ScriptTakeAtWait();
 
 // The queue drained while the program pumps: takes the action that a `when`
 // holds back once its text shows, and stops the run when it never does.
-void ScriptAtPump();
+void ScriptTakeAtPump();
 
-// Ends the run at once: the line on standard error, the transcript's `stop`.
-[[noreturn]] void StopRun(int status, const std::string& why);
+// Ends the run at once: the line on standard error, the transcript's `stop`
+// (the display driver's stopRun; USER and the script reach it as StopRun).
+[[noreturn]] void ScriptStopRun(int status, const std::string& why);
 
 // What is on the screen, for a stop line: the active window's template id or
 // caption and its texts.

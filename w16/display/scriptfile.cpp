@@ -90,6 +90,8 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<ScriptAction>* ou
     if (a.text.empty()) return fail("key needs a name");
   } else if (verb == "close") {
     a.kind = ActionKind::Close;
+  } else if (verb == "menu") {
+    a.kind = ActionKind::Menu;
   } else if (verb == "expect") {
     std::string what = Word(s, &pos);
     SkipBlanks(s, &pos);
@@ -143,15 +145,6 @@ bool ReadScriptFile(const char* path, std::vector<ScriptAction>* actions, std::s
   if (ParseScript(text.str(), actions, error)) return true;
   *error = std::string(path) + " " + *error;
   return false;
-}
-
-std::string Plain(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
 }
 
 bool ParseKey(const std::string& spec, unsigned* vk, char* ch, bool* shift, bool* ctrl, bool* alt) {

@@ -15,6 +15,7 @@ enum class ActionKind {
   Type,          // characters as key presses
   Key,           // one key with modifiers
   Close,         // the system menu's Close
+  Menu,          // one click on the system-menu box: the menu opens
   ExpectDialog,  // the active window is that dialog
   ExpectBox,     // a box holding that text is active
   Snap,          // the screen as PNG
@@ -35,9 +36,6 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* out, std::s
 
 // The file PATH as actions; the error names the file.
 bool ReadScriptFile(const char* path, std::vector<ScriptAction>* actions, std::string* error);
-
-// TEXT without the '&' that marks a mnemonic ("&&" stays one '&').
-std::string Plain(const std::string& text);
 
 // A key name with Shift+, Ctrl+ and Alt+ before it: its virtual key and the
 // character it types (0 for none); false when the name is unknown.

@@ -371,7 +371,14 @@ void Bell() {
   XFlush(st.display);
 }
 
-const DisplayBackend kX11 = {"x11", Open, Close, Present, Poll, Wait, Bell};
+void Title(const std::string& text) {
+  X11State& st = State();
+  if (st.display == nullptr) return;
+  XStoreName(st.display, st.window, text.c_str());
+  XFlush(st.display);
+}
+
+const DisplayBackend kX11 = {"x11", Open, Close, Present, Poll, Wait, Bell, Title};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // dc.cpp - device contexts: the window system's OpenWindowDC and its
-// companions (display.h), SelectObject, the colour and mode setters,
+// companions (windowdc.h), SelectObject, the colour and mode setters,
 // IntersectClipRect, SaveDC, RestoreDC, MoveTo, MoveToEx, GetDeviceCaps.
 //
 // A DC draws in logical coordinates whose (0, 0) is its origin on the
@@ -7,10 +7,10 @@
 // its clip rectangle.
 #include <algorithm>
 
-#include "display/display.h"
 #include "gdi/objects.h"
 #include "gdi/raster.h"
 #include "gdi/screen.h"
+#include "gdi/windowdc.h"
 #include "w16/layer.h"
 
 namespace w16 {

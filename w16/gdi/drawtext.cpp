@@ -16,6 +16,7 @@
 
 #include "gdi/objects.h"
 #include "gdi/text.h"
+#include "gdi/windowdc.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -193,6 +194,7 @@ int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, LPRECT lprc, UINT fuFormat) {
     else if (format & DT_BOTTOM)
       y = lprc->bottom - lineHeight;
   }
+  w16::NoteDrawnText(hdc, lpsz, n);
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : lprc;
   for (const Line& line : lines) {
     int width = layout.Width(text, line);

@@ -391,4 +391,7 @@ FontInstance& FontOf(const DcRecord& dc) {
 #endif
 #ifdef W16_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The tools' standard error is part of what they promise (one line, or
+// nothing); the count of suppressed leaks is not news.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

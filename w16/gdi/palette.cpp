@@ -15,9 +15,9 @@
 // changed, so realizing the same palette again gives 0.
 #include <cstring>
 
-#include "display/display.h"
 #include "gdi/palette.h"
 #include "gdi/screen.h"
+#include "gdi/windowdc.h"
 #include "w16/layer.h"
 
 namespace w16 {

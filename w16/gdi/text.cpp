@@ -12,6 +12,7 @@
 #include "gdi/palette.h"
 #include "gdi/raster.h"
 #include "gdi/screen.h"
+#include "gdi/windowdc.h"
 #include "w16/layer.h"
 
 namespace w16 {
@@ -117,6 +118,7 @@ BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, LPCREC
     FillAreas(ClipArea(*dc, *lprc), ResolveColor(*dc, dc->state.bkColor));
   const RECT* clip = lprc != nullptr && (fuOptions & ETO_CLIPPED) ? lprc : nullptr;
   DrawTextRun(*dc, nXStart, nYStart, lpszString, static_cast<int>(cbString), lpDx, clip);
+  w16::NoteDrawnText(hdc, lpszString, static_cast<int>(cbString));
   return TRUE;
 }
 

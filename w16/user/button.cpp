@@ -8,7 +8,7 @@
 // button, and a frame around the text while it has the focus. Other button
 // styles (check boxes, radio buttons, group boxes) draw as push buttons:
 // the program's templates use none.
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "user/wnd.h"

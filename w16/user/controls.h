@@ -18,6 +18,8 @@ constexpr const char* kMenuClass = "#32768";
 // Whether a button's style makes it a push button the dialog manager presses
 // with Enter (BS_PUSHBUTTON or BS_DEFPUSHBUTTON).
 bool IsPushButton(DWORD style);
+// The DrawText format a static control of STYLE draws its text with.
+UINT TextFormat(DWORD style);
 // The mnemonic of a control text: the letter after a single '&', upper
 // case; 0 when none.
 char Mnemonic(const char* text);

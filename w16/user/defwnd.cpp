@@ -98,7 +98,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
           SendMessage(hwnd, WM_CLOSE, 0, 0);
           return 0;
         case SC_KEYMENU:
-          if (Window* top = TopOf(w)) RunSystemMenu(top);
+          if (Window* top = TopOf(w)) RunSystemMenu(top, false);
           return 0;
         default:
           return 0;
@@ -119,7 +119,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_NCLBUTTONDOWN:
       if (wParam == kHitSysMenu) {
-        if (Window* top = TopOf(w)) RunSystemMenu(top);
+        if (Window* top = TopOf(w)) RunSystemMenu(top, true);
       }
       return 0;
     case WM_NCLBUTTONDBLCLK:

@@ -11,7 +11,7 @@
 // owner's client area unless DS_ABSALIGN, and kept on the screen.
 #include <cstring>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"
@@ -191,12 +191,13 @@ HWND MakeDialog(HINSTANCE hinst, const DialogTemplate& t, int templateId, HWND o
     if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
     return nullptr;
   }
-  auto data = std::make_unique<DialogData>();
-  data->proc = proc;
-  data->templateId = templateId;
-  data->font = font;
-  data->units = units;
-  w->data = std::move(data);
+  auto d = std::make_unique<DialogData>();
+  d->proc = proc;
+  d->templateId = templateId;
+  d->font = font;
+  d->units = units;
+  DialogData* data = d.get();
+  w->data = std::move(d);
   w->templateId = templateId;
   if (font) SendMessage(dlg, WM_SETFONT, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(font)), 0);
   for (const ItemTemplate& item : t.items) {
@@ -211,6 +212,8 @@ HWND MakeDialog(HINSTANCE hinst, const DialogTemplate& t, int templateId, HWND o
       return nullptr;
     }
     SendMessage(ctl, WM_SETFONT, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(font)), 0);
+    if (data->defId == 0 && Find(ctl)->cls->name == "button" && (item.style & 0x0F) == BS_DEFPUSHBUTTON)
+      data->defId = static_cast<WORD>(item.id);
     if (item.ordinal >= 0 && (item.style & 0x0F) == SS_ICON && item.cls == "static")
       SendMessage(ctl, STM_SETICON,
                   static_cast<WPARAM>(reinterpret_cast<uintptr_t>(LoadIcon(hinst, MAKEINTRESOURCE(item.ordinal)))), 0);
@@ -282,6 +285,7 @@ SIZE FontBaseUnits(HFONT font) {
 }
 
 int RunModalLoop(HWND dlg) {
+  if (DialogData* d = DialogOf(dlg)) d->modal = true;
   ModalDepth()++;
   int result = -1;
   for (;;) {

@@ -14,12 +14,13 @@ struct DialogData : WindowData {
   DLGPROC proc = nullptr;   // the dialog procedure; null gives default processing only
   int templateId = 0;       // the template's resource id; 0 for none (a message box)
   bool isBox = false;       // a message box (its transcript lines differ)
+  bool modal = false;       // its modal loop runs (DialogBox, MessageBox)
   bool ended = false;       // EndDialog was called
   int result = 0;           // EndDialog's result
   HFONT font = nullptr;     // the template's font, owned by the dialog; null: system font
   SIZE units = {0, 0};      // base units: pixels of 4 horizontal and 8 vertical dialog units
   HWND savedFocus = nullptr;  // the control that had the focus when the dialog was deactivated
-  WORD defId = 0;           // DM_SETDEFID's id; 0 until set (the template's default button counts)
+  WORD defId = 0;           // DM_GETDEFID's id: the template's DEFPUSHBUTTON, or DM_SETDEFID's; 0 none
 };
 
 DialogData* DialogOf(HWND hwnd);

@@ -3,14 +3,21 @@
 //
 // Keys, as the platform gives them: Tab and Shift+Tab move among the
 // WS_TABSTOP controls in template order; arrows move within a group; Enter
-// presses the focused push button, else the default one (DM_GETDEFID, else
-// IDOK); Escape sends WM_COMMAND IDCANCEL; Alt+letter (or the letter alone
+// presses the button drawn as the default (DM_GETDEFID's id when none is,
+// else IDOK); Escape sends WM_COMMAND IDCANCEL; Alt+letter (or the letter alone
 // when the focus takes no characters) presses the button of that mnemonic,
 // or moves to the control after a static text with it. Alt+F4 reaches
 // DefWindowProc, which sends WM_SYSCOMMAND SC_CLOSE to the dialog.
+//
+// The default button follows the focus, as on the platform: a push button
+// that takes the focus is drawn as the default (the thick outline), and the
+// dialog's own default (DM_GETDEFID: the template's DEFPUSHBUTTON, or what
+// DM_SETDEFID set) gets the outline back when the focus moves to a control
+// that is not a push button. So Enter always presses the button that looks
+// like the one it presses.
 #include <cctype>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"
@@ -38,10 +45,33 @@ LRESULT DlgCode(HWND ctl, const MSG* msg) {
   return SendMessage(ctl, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(msg));
 }
 
-HWND DefaultButton(HWND dlg) {
+// DM_GETDEFID's id, else IDOK (what Enter means in a dialog without one).
+int DefaultId(HWND dlg) {
   LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
-  int id = HIWORD(def) == 0x534B /* DC_HASDEFID */ ? LOWORD(def) : IDOK;
-  return GetDlgItem(dlg, id);
+  return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+}
+
+// The push button drawn as the default: the focused one, else the dialog's
+// default; null when no visible control has the thick outline.
+HWND DrawnDefault(HWND dlg) {
+  for (HWND h : Find(dlg)->children) {
+    Window* c = Find(h);
+    if (c->cls->name == "button" && (c->style & WS_VISIBLE) && (c->style & 0x0F) == BS_DEFPUSHBUTTON)
+      return h;
+  }
+  return nullptr;
+}
+
+// Gives the thick outline to the push button BUTTON and takes it from every
+// other; a null BUTTON leaves none with it. Only a button whose style changes
+// is redrawn.
+void DrawAsDefault(HWND dlg, HWND button) {
+  for (HWND h : Find(dlg)->children) {
+    Window* c = Find(h);
+    if (c->cls->name != "button" || !IsPushButton(c->style)) continue;
+    DWORD style = (c->style & ~0x0FUL) | (h == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (style != c->style) SendMessage(h, BM_SETSTYLE, static_cast<WPARAM>(style & 0xFFFF), TRUE);
+  }
 }
 
 // The next (or previous) usable control within the group of CTL: groups
@@ -98,6 +128,21 @@ void ActOnMnemonic(HWND dlg, HWND ctl) {
 }
 
 }  // namespace
+
+void FocusMoved(HWND focus) {
+  Window* w = Find(focus);
+  if (w == nullptr || w->parent == nullptr) return;
+  HWND dlg = nullptr;
+  for (Window* p = Find(w->parent); p != nullptr; p = p->parent ? Find(p->parent) : nullptr)
+    if (IsDialog(p)) dlg = p->handle;
+  if (dlg == nullptr) return;
+  HWND ctl = ControlOf(dlg, focus);
+  if (ctl == nullptr) return;
+  if (DlgCode(ctl, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+    DrawAsDefault(dlg, ctl);
+  else
+    DrawAsDefault(dlg, GetDlgItem(dlg, DefaultId(dlg)));
+}
 
 char Mnemonic(const char* text) {
   for (const char* p = text; *p != '\0'; ++p) {
@@ -183,19 +228,14 @@ BOOL WINAPI IsDialogMessage(HWND hwndDlg, LPMSG lpmsg) {
           return TRUE;
         }
         case VK_RETURN: {
-          HWND button = nullptr;
-          if (ctl != nullptr && (code & DLGC_DEFPUSHBUTTON || code & DLGC_UNDEFPUSHBUTTON))
-            button = ctl;
-          else
-            button = DefaultButton(hwndDlg);
+          HWND button = DrawnDefault(hwndDlg);
+          if (button == nullptr) button = GetDlgItem(hwndDlg, DefaultId(hwndDlg));
           if (button != nullptr && Usable(Find(button))) {
             PressButton(hwndDlg, button);
           } else if (button == nullptr) {
-            HWND def = nullptr;
-            LRESULT defId = SendMessage(hwndDlg, DM_GETDEFID, 0, 0);
-            int id = HIWORD(defId) == 0x534B ? LOWORD(defId) : IDOK;
-            SendMessage(hwndDlg, WM_COMMAND, static_cast<WPARAM>(id),
-                        MAKELPARAM(reinterpret_cast<uintptr_t>(def), BN_CLICKED));
+            // No control of that id: the dialog procedure still hears of Enter.
+            SendMessage(hwndDlg, WM_COMMAND, static_cast<WPARAM>(DefaultId(hwndDlg)),
+                        MAKELPARAM(0, BN_CLICKED));
           } else {
             MessageBeep(0);
           }
@@ -295,25 +335,20 @@ LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
       if (d != nullptr) FocusFirstTabStop(hwndDlg);
       return 0;
-    case DM_GETDEFID: {
-      if (d != nullptr && d->defId != 0) return MAKELONG(d->defId, 0x534B);
-      for (HWND h : w->children) {
-        Window* c = Find(h);
-        if (c->cls->name == "button" && (c->style & 0x0F) == BS_DEFPUSHBUTTON)
-          return MAKELONG(c->id, 0x534B);
-      }
-      return 0;
-    }
-    case DM_SETDEFID:
+    // The dialog's own default, not the button that the focus has made the
+    // default for the while (the platform answers the same).
+    case DM_GETDEFID:
+      return d != nullptr && d->defId != 0 ? MAKELONG(d->defId, DC_HASDEFID) : 0;
+    // Makes ID the dialog's default. The outline moves to it unless the
+    // focus is on another push button, which keeps it while it has the focus.
+    case DM_SETDEFID: {
       if (d == nullptr) return FALSE;
-      for (HWND h : w->children) {
-        Window* c = Find(h);
-        if (c->cls->name != "button" || !IsPushButton(c->style)) continue;
-        DWORD style = (c->style & ~0x0FUL) | (c->id == wParam ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        if (style != c->style) SendMessage(h, BM_SETSTYLE, static_cast<WPARAM>(style & 0xFFFF), TRUE);
-      }
       d->defId = static_cast<WORD>(wParam);
+      HWND focused = ControlOf(hwndDlg, Focus());
+      if (focused == nullptr || !(DlgCode(focused, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        DrawAsDefault(hwndDlg, GetDlgItem(hwndDlg, d->defId));
       return TRUE;
+    }
     case WM_NEXTDLGCTL: {
       HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(static_cast<uintptr_t>(wParam))
                                  : GetNextDlgTabItem(hwndDlg, Focus(), wParam ? TRUE : FALSE);

@@ -135,6 +135,7 @@ HWND WINAPI SetFocus(HWND hwnd) {
   if (state.focus == hwnd && Find(hwnd))
     SendMessage(hwnd, WM_SETFOCUS,
                 static_cast<WPARAM>(reinterpret_cast<uintptr_t>(old)), 0);
+  if (state.focus == hwnd) FocusMoved(hwnd);
   W16_TRACE("user", "SetFocus(%p) was %p", static_cast<void*>(hwnd), static_cast<void*>(old));
   return old;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"
@@ -175,6 +175,7 @@ int RunBox(HWND owner, const char* text, const char* caption, UINT style) {
                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(buttons[i].id)), nullptr,
                             nullptr);
     if (i == defIndex) defButton = b;
+    if (i == defIndex) DialogOf(dlg)->defId = static_cast<WORD>(buttons[i].id);
   }
   // Task-modal: every top-level window of the program is disabled while the
   // box is up; otherwise only the owner.

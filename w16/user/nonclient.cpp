@@ -46,14 +46,29 @@ void DrawSystemBox(HDC dc, const RECT& box) {
   Fill(dc, box.right, box.top, box.right + 1, box.bottom, RGB(0, 0, 0));
 }
 
-// A minimize or maximize box: grey, with a triangle pointing down or up.
-void DrawSizeBox(HDC dc, const RECT& box, bool up) {
-  Fill(dc, box.left, box.top, box.right, box.bottom, GetSysColor(COLOR_BTNFACE));
-  Fill(dc, box.left - 1, box.top, box.left, box.bottom, RGB(0, 0, 0));
-  int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+// A triangle of four rows, its point up or down, its middle at (cx, cy).
+void DrawArrow(HDC dc, int cx, int cy, bool up) {
   for (int i = 0; i < 4; ++i) {
     int y = up ? cy - 2 + i : cy + 1 - i;
     Fill(dc, cx - i, y, cx + i + 1, y + 1, RGB(0, 0, 0));
+  }
+}
+
+enum SizeBox {
+  kMinimizeBox,  // a triangle pointing down
+  kMaximizeBox,  // a triangle pointing up
+  kRestoreBox,   // of a maximized window: one up above one down
+};
+
+void DrawSizeBox(HDC dc, const RECT& box, SizeBox kind) {
+  Fill(dc, box.left, box.top, box.right, box.bottom, GetSysColor(COLOR_BTNFACE));
+  Fill(dc, box.left - 1, box.top, box.left, box.bottom, RGB(0, 0, 0));
+  int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  if (kind == kRestoreBox) {
+    DrawArrow(dc, cx, cy - 4, true);
+    DrawArrow(dc, cx, cy + 4, false);
+  } else {
+    DrawArrow(dc, cx, cy, kind == kMaximizeBox);
   }
 }
 
@@ -106,12 +121,12 @@ void DrawFrame(Window* w) {
     int boxWidth = GetSystemMetrics(SM_CXSIZE);
     if (w->style & WS_MAXIMIZEBOX) {
       RECT box = {title.right - boxWidth, cap.top, title.right, cap.bottom};
-      DrawSizeBox(dc, box, true);
+      DrawSizeBox(dc, box, w->maximized ? kRestoreBox : kMaximizeBox);
       title.right = box.left - 1;
     }
     if (w->style & WS_MINIMIZEBOX) {
       RECT box = {title.right - boxWidth, cap.top, title.right, cap.bottom};
-      DrawSizeBox(dc, box, false);
+      DrawSizeBox(dc, box, kMinimizeBox);
       title.right = box.left - 1;
     }
     SetBkMode(dc, TRANSPARENT);
@@ -141,9 +156,12 @@ int HitTest(Window* w, POINT pt) {
 // ---- The system menu --------------------------------------------------------
 //
 // A popup below the system-menu box with one item, "&Close  Alt+F4". It runs
-// its own modal loop with the mouse captured: a click on the item (or Enter,
-// or C) sends WM_SYSCOMMAND SC_CLOSE to the window; a click elsewhere or
-// Escape dismisses it.
+// its own modal loop with the mouse captured, as the platform's menus do: the
+// press on the box opens it and its release leaves it open (releasing on the
+// item chooses it); a click on the item (or Enter, or C) sends WM_SYSCOMMAND
+// SC_CLOSE to the window; a second press on the box closes the menu, or,
+// within the double-click time, the window (the double click on the box);
+// a press anywhere else, or Escape, dismisses it.
 
 namespace {
 
@@ -151,6 +169,7 @@ struct MenuData : WindowData {
   HWND target = nullptr;  // the window whose menu this is
   bool done = false;      // the menu has been chosen from or dismissed
   bool chosen = false;    // Close was chosen
+  bool pressed = false;   // a press came since the menu opened (the opening one does not count)
 };
 
 MenuData* MenuOf(HWND hwnd) {
@@ -159,6 +178,7 @@ MenuData* MenuOf(HWND hwnd) {
 }
 
 const char kCloseItem[] = "&Close\tAlt+F4";
+constexpr int kMenuMargin = 8;          // pixels left and right of the item's text
 
 }  // namespace
 
@@ -174,21 +194,22 @@ LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(14 /* COLOR_HIGHLIGHTTEXT */));
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
-      InflateRect(&rc, -8, 0);
+      InflateRect(&rc, -kMenuMargin, 0);
       DrawText(dc, kCloseItem, -1, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS);
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (menu) menu->pressed = true;
       return 0;
     case WM_LBUTTONUP: {
       RECT rc;
       GetClientRect(hwnd, &rc);
       POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (menu) {
-        menu->chosen = PtInRect(&rc, pt) != FALSE;
-        menu->done = true;
-      }
+      if (menu && PtInRect(&rc, pt)) menu->chosen = menu->done = true;
+      // The release of the press that opened the menu leaves it open.
+      else if (menu && menu->pressed) menu->done = true;
       return 0;
     }
     case WM_KEYDOWN:
@@ -201,14 +222,17 @@ LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void RunSystemMenu(Window* w) {
+void RunSystemMenu(Window* w, bool byMouse) {
   HWND target = w->handle;
   RECT box = SystemBoxRect(w);
+  // As wide as the item is drawn (its tab expanded), with the margins of
+  // WM_PAINT and the border.
   HDC dc = GetDC(nullptr);
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  DWORD extent = GetTextExtent(dc, "Close     Alt+F4", 16);
+  RECT item = {0, 0, 0, 0};
+  DrawText(dc, kCloseItem, -1, &item, DT_LEFT | DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
   ReleaseDC(nullptr, dc);
-  int width = LOWORD(extent) + 24, height = HIWORD(extent) + 6;
+  int width = item.right + 2 * kMenuMargin + 2, height = item.bottom + 6;
   HWND hwnd = CreateWindowEx(0, kMenuClass, "", WS_POPUP | WS_BORDER, box.left, box.bottom + 1,
                              width, height, target, nullptr, nullptr, nullptr);
   Window* mw = Find(hwnd);
@@ -225,21 +249,22 @@ void RunSystemMenu(Window* w) {
   SetFocus(nullptr);
   W16_TRACE("user", "system menu of %p open", static_cast<void*>(target));
   ModalDepth()++;
-  // A press outside the menu dismisses it and then takes its own effect (a
-  // second click on the box is the double click that closes the window).
-  MSG pending = {};
-  bool replay = false;
+  DWORD opened = LastPressTime();  // the press on the box, when the mouse opened it
+  bool closeWindow = false;        // the second press on the box was a double click
   while (!menu->done && Find(hwnd) && Find(target)) {
     MSG m;
     if (!GetMessage(&m, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
-    bool press = m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK ||
-                 m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK;
-    if (press && m.hwnd != hwnd) {
-      pending = m;
-      replay = true;
+    // Every press comes to the menu (it has the capture); one outside it
+    // ends the menu, and on the box within the double-click time the window.
+    bool press = m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
+                 m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK;
+    RECT menuRect = ScreenRect(mw);
+    if (press && !PtInRect(&menuRect, m.pt)) {
+      closeWindow = byMouse && PtInRect(&box, m.pt) && LastPressTime() - opened <= kDoubleClickMs;
+      menu->done = true;
       break;
     }
     if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.hwnd != hwnd) m.hwnd = hwnd;
@@ -247,15 +272,13 @@ void RunSystemMenu(Window* w) {
     DispatchMessage(&m);
   }
   ModalDepth()--;
-  bool chosen = Find(hwnd) && menu->chosen;
+  bool chosen = (Find(hwnd) && menu->chosen) || closeWindow;
   if (Capture() == hwnd) SetCaptureWindow(nullptr);
   DestroyWindow(hwnd);
   if (Find(oldFocus)) SetFocus(oldFocus);
   if (chosen && Find(target)) {
     W16_TRACE("user", "system menu Close of %p", static_cast<void*>(target));
     SendMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0);
-  } else if (replay && Find(pending.hwnd)) {
-    DispatchMessage(&pending);
   }
 }
 

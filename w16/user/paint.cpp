@@ -6,10 +6,11 @@
 // rectangles are enough for the program's screens). A window's DC draws only
 // where the window shows: inside its ancestors' client areas and outside
 // every window above it, so a window below never draws over one above. The
-// device contexts themselves are GDI's (display.h: OpenWindowDC).
+// device contexts themselves are GDI's (gdi/windowdc.h: OpenWindowDC).
 #include <cstring>
 #include <map>
 
+#include "gdi/windowdc.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
 
@@ -251,6 +252,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpps) {
   w->erase = false;
   w->painting = true;
   w->paintCount++;
+  ForgetDrawnText(hwnd);  // what the window shows is drawn again now
   RECT screenUpdate = update;
   RECT client = ScreenClient(w);
   OffsetRect(&screenUpdate, client.left, client.top);

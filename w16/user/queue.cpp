@@ -14,19 +14,15 @@
 // bit 29 is set while Alt is down, as on the platform.
 #include <deque>
 
-#include "display/script.h"
+#include "user/driver.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
 
 namespace w16 {
 
-// The console display registers itself on first use (console.cpp).
-void EnsureConsoleDisplay();
-
 namespace user {
 namespace {
 
-constexpr DWORD kDoubleClickMs = 500;  // the platform's default double-click time
 constexpr int kDoubleClickSlop = 4;    // pixels the second press may be away
 
 struct QueueState {
@@ -288,6 +284,8 @@ void PostInput(const InputEvent& event) {
 
 bool ShiftDown() { return State().shift; }
 
+DWORD LastPressTime() { return State().lastPressTime; }
+
 bool QueueHasInput() { return !State().posted.empty() || !State().input.empty(); }
 
 void DropMessagesFor(HWND hwnd) {
@@ -320,7 +318,6 @@ using namespace w16::user;
 // WM_QUIT (which is taken), TRUE otherwise. A null window takes every
 // window's messages; a window also takes its children's.
 BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax) {
-  EnsureConsoleDisplay();
   MSG m;
   for (;;) {
     if (Next(&m, hwnd, uMsgFilterMin, uMsgFilterMax, true)) break;
@@ -335,7 +332,6 @@ BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilt
 // removed (it stays until the window is validated), as on the platform.
 BOOL WINAPI PeekMessage(LPMSG lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterLast,
                         UINT fuRemove) {
-  EnsureConsoleDisplay();
   MSG m;
   bool remove = (fuRemove & PM_REMOVE) != 0;
   bool found = Next(&m, hwnd, uFilterFirst, uFilterLast, remove);

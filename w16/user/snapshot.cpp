@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/transcript.h"
+#include "user/transcript.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
 

@@ -7,7 +7,11 @@
 //
 // Text is drawn with DrawText over the brush the parent gives for
 // WM_CTLCOLOR. A text change in a shown dialog is recorded in the transcript.
-#include "display/transcript.h"
+// MeasureControlText (layer.h) lays a text out as Paint would, for the
+// package tool's check that a package's texts fit their controls.
+#include <algorithm>
+
+#include "user/transcript.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "w16/layer.h"
@@ -25,6 +29,8 @@ StaticData* DataOf(Window* w) {
   return static_cast<StaticData*>(w->data.get());
 }
 
+}  // namespace
+
 UINT TextFormat(DWORD style) {
   UINT format = DT_EXPANDTABS;
   switch (style & 0x0F) {
@@ -37,6 +43,8 @@ UINT TextFormat(DWORD style) {
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   return format;
 }
+
+namespace {
 
 void Paint(Window* w, HDC dc) {
   RECT rc;
@@ -125,4 +133,45 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 }  // namespace user
+
+bool MeasureControlText(HWND control, const char* text, TextFit* fit) {
+  user::Window* w = user::Find(control);
+  if (w == nullptr || w->cls->name != "static") return false;
+  DWORD kind = w->style & 0x0F;
+  if (kind > SS_RIGHT && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP) return false;
+  RECT client;
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return false;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(user::ControlFont(w)));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  UINT format = user::TextFormat(w->style);
+  RECT need = {0, 0, client.right, 0};
+  int height = DrawText(dc, text, -1, &need, format | DT_CALCRECT);
+  // The widest word: word wrap never breaks one, so it is cut when wider.
+  fit->widest = 0;
+  std::string all = text;
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find_first_of(" \t\r\n", at);
+    if (end == std::string::npos) end = all.size();
+    if (end > at) {
+      RECT word = {0, 0, 0, 0};
+      DrawText(dc, all.c_str() + at, static_cast<int>(end - at), &word,
+               (format & (DT_NOPREFIX | DT_EXPANDTABS)) | DT_SINGLELINE | DT_CALCRECT);
+      fit->widest = std::max(fit->widest, static_cast<int>(word.right));
+    }
+    at = end + 1;
+  }
+  if (!(format & DT_WORDBREAK)) fit->widest = need.right;
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  int lineHeight = tm.tmHeight > 0 ? tm.tmHeight : 1;
+  fit->linesNeeded = height / lineHeight;
+  fit->linesShown = client.bottom / lineHeight;
+  fit->width = client.right;
+  return true;
+}
+
 }  // namespace w16

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "gdi/windowdc.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
 
@@ -255,6 +256,7 @@ void DestroyTree(Window* w) {
   w = Find(hwnd);
   if (w == nullptr) return;
   ForgetWindow(hwnd);
+  ForgetDrawnText(hwnd);
   DropMessagesFor(hwnd);
   RemoveFrom(SiblingsOf(w), hwnd);
   w->cls->windows--;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "user/driver.h"
 #include "w16/windows.h"
 
 namespace w16 {
@@ -140,8 +140,9 @@ void DrawFrame(Window* w);
 int HitTest(Window* w, POINT pt);
 // The system-menu box of a captioned window, screen coordinates; empty if none.
 RECT SystemBoxRect(const Window* w);
-// The small system menu with Close, opened from the box or Alt+Space.
-void RunSystemMenu(Window* w);
+// The small system menu with Close, opened from the box (BY_MOUSE, the
+// press LastPressTime gives) or Alt+Space.
+void RunSystemMenu(Window* w, bool byMouse);
 
 // ---- Focus and activation (focus.cpp) ----------------------------------------------
 
@@ -158,10 +159,14 @@ void ForgetWindow(HWND hwnd);
 
 // ---- The queue (queue.cpp) --------------------------------------------------------
 
-// Feeds one input event of the person (display, console, script) in.
-void PostInput(const InputEvent& event);
 // Whether Shift was down when the last key was taken from the input.
 bool ShiftDown();
+// The platform's default double-click time: two presses this close make one
+// double click.
+constexpr DWORD kDoubleClickMs = 500;
+// The display's time (ms) of the last left-button press taken from the
+// input; the clock of the input events, not GetTickCount's.
+DWORD LastPressTime();
 // Whether a posted message or input waits (paints do not count).
 bool QueueHasInput();
 // Runs one message through the modal loop's steps for dialog DLG (null:
@@ -179,6 +184,9 @@ int& ModalDepth();
 bool IsDialog(const Window* w);
 // The dialog's base units: pixels for 4 horizontal and 8 vertical units.
 SIZE DialogUnits(const Window* w);
+// The focus moved to FOCUS (dlgmgr.cpp): inside a dialog, the thick outline
+// of the default button follows it.
+void FocusMoved(HWND focus);
 
 // ---- Drawing helpers (controls and frames) -----------------------------------
 

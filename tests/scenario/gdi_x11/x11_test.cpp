@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/x11.h"
+#include "gdi/windowdc.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
@@ -227,6 +228,48 @@ TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
   w16::CloseWindowDC(dc);
   w16::ResetLayer();
   EXPECT_EQ(w16::X11WindowId(), 0u) << "a reset closes the window";
+  setenv("W16_DISPLAY", "headless", 1);
+}
+
+// The X window is titled as the program's frame window, and follows its
+// caption when that changes; a dialog over the frame does not take it.
+TEST_F(X11Display, TheWindowTitleIsTheFramesCaption) {
+  Xvfb server(xvfb_);
+  ASSERT_FALSE(server.display().empty())
+      << "Xvfb did not report a display within " << kPatienceSeconds << " s";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("W16_DISPLAY", "x11", 1);
+  zubtest::TempMachine machine;
+  ASSERT_EQ(w16::ActiveDisplay(), w16::DisplayKind::X11);
+  Display* probe = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(probe, nullptr);
+  auto title = [&] {
+    XSync(probe, False);
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(probe, w16::X11WindowId(), &name) && name != nullptr) text = name;
+    if (name != nullptr) XFree(name);
+    return text;
+  };
+  HWND frame = CreateWindow("static", "Zubanet 2.6 Update", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                            300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND owned = CreateWindow("static", "Setup", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80,
+                            frame, nullptr, nullptr, nullptr);
+  struct Step {
+    const char* caption;  // set on the frame first; null: leave it
+    const char* title;
+  } steps[] = {{nullptr, "Zubanet 2.6 Update"}, {"Another Update", "Another Update"}};
+  for (const Step& s : steps) {
+    if (s.caption != nullptr) SetWindowText(frame, s.caption);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    w16::DisplayPresent();
+    EXPECT_EQ(s.title, title());
+  }
+  DestroyWindow(owned);
+  DestroyWindow(frame);
+  XCloseDisplay(probe);
+  w16::ResetLayer();
   setenv("W16_DISPLAY", "headless", 1);
 }
 

@@ -122,7 +122,13 @@ InstallScenario::InstallScenario(const MachineSpec& spec) {
   init.insert(init.end(), spec.initOptions.begin(), spec.initOptions.end());
   std::string output;
   if (RunTool(init, &output) != 0) throw std::runtime_error("w16 init failed: " + output);
-  Spit(folder + "/machine.ini", MergeIni(Slurp(folder + "/machine.ini"), spec.extraIni));
+  // Without Z: (the host's root), a program of another test running on the
+  // host is not inside this machine's drives, so it never counts as a loaded
+  // module here: only the InUse tests' own program does.
+  std::string ini = Slurp(folder + "/machine.ini");
+  size_t z = ini.find("Z=remote,/\n");
+  if (z != std::string::npos) ini.erase(z, std::string("Z=remote,/\n").size());
+  Spit(folder + "/machine.ini", MergeIni(ini, spec.extraIni));
   for (char drive = 'd'; drive <= 'z'; ++drive) {
     std::string marker = std::string("[drive ") + static_cast<char>(drive - 32) + "]";
     if (spec.extraIni.find(marker) != std::string::npos)
@@ -229,9 +235,7 @@ std::string InstallScenario::Host(const std::string& dosPath) const {
   return host;
 }
 
-bool InstallScenario::Exists(const std::string& dosPath) const {
-  return fs::exists(Host(dosPath));
-}
+bool InstallScenario::Exists(const std::string& dosPath) const { return fs::exists(Host(dosPath)); }
 
 std::string InstallScenario::Read(const std::string& dosPath) const { return Slurp(Host(dosPath)); }
 

@@ -69,7 +69,7 @@ TEST_F(MkpkgScenario, BuildsListsAndVerifiesTheDemoPackage) {
   if (IsSkipped()) return;
   Result built = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o demo.zub --package-only");
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_TRUE(built.err.empty()) << built.err;
+  EXPECT_TRUE(built.err.empty()) << built.err;  // no warning either: its texts fit their dialogs
 
   Result listed = Exec("'" + Bin("mkpkg") + "' list demo.zub");
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -162,6 +162,45 @@ TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
     for (const auto& item : fs::directory_iterator(work_))
       EXPECT_NE(item.path().filename().string().rfind(".OUT", 0), 0u)
           << "row " << row << ": temporary file left: " << item.path();
+  }
+}
+
+// A text that its dialog would cut is a warning at the line where the text
+// begins, and the package is built all the same; a text that fits, or none,
+// gives no warning.
+TEST_F(MkpkgScenario, TextsThatTheirDialogsCutAreWarnedAbout) {
+  const std::string sentence = "Setup will update the Zubanet client in the directory shown below. ";
+  struct Row {
+    std::string manifest;
+    int line;           // 0: no warning
+    const char* says;
+  };
+  const Row rows[] = {
+      {"title = t\nwelcome = " + sentence + "\nwelcome += " + sentence + sentence + sentence +
+           sentence + "\n",
+       2, "welcome takes "},
+      {"welcome = a\\n\\nb\\nc\\nd\\ne\\nf\n", 1, "which shows 5 lines"},
+      {"\n# the description of the client\nnotfound = " + sentence + "\n", 3,
+       "notfound takes 2 lines in the dialog shown when no client is found (dialog 215, control "
+       "503), which shows 1 line"},
+      {"notfound = " + std::string(70, 'W') + "\n", 1, "notfound has a word "},
+      {"welcome = " + sentence + "\nnotfound = Zubanet for Windows, version 2.5\n", 0, ""},
+      {"title = only a title\n", 0, ""},
+  };
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    fs::remove(work_ + "/OUT");
+    std::ofstream(work_ + "/M") << rows[row].manifest;
+    Result run = Exec("'" + Bin("mkpkg") + "' build M -o OUT --package-only");
+    EXPECT_EQ(run.status, 0) << "row " << row << ": " << run.err;
+    EXPECT_TRUE(fs::exists(work_ + "/OUT")) << "row " << row;
+    if (rows[row].line == 0) {
+      EXPECT_EQ("", run.err) << "row " << row;
+      continue;
+    }
+    EXPECT_EQ(run.err.rfind("M:" + std::to_string(rows[row].line) + ": warning: ", 0), 0u)
+        << "row " << row << ": " << run.err;
+    EXPECT_NE(run.err.find(rows[row].says), std::string::npos) << "row " << row << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "row " << row << ": " << run.err;
   }
 }
 

@@ -3,6 +3,9 @@
 // (the blue steps at each depth) and the gauge pictures.
 #include <gtest/gtest.h>
 #include <png.h>
+
+#include <algorithm>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,7 +72,8 @@ TEST_F(ScreensTest, WritesEveryScreenAtTheScreensSize) {
       "backdrop-4",      "backdrop-8",         "backdrop-24",        "dialog-200",
       "dialog-201",      "dialog-202",         "dialog-205",         "dialog-208",
       "dialog-210",      "dialog-212",         "dialog-213",         "dialog-215",
-      "gauge-0",         "gauge-37",           "gauge-100",          "box-retry-disk",
+      "gauge-0",         "gauge-37",           "gauge-50",           "gauge-100",
+      "box-retry-disk",
       "box-memory",      "box-space",          "box-invalid-dir",    "box-no-room",
       "box-fatal",       "box-running",        "box-client-running", "box-sysfile-in-use",
       "box-db-space",    "box-too-many",       "box-no-such-dialog", "box-no-template",
@@ -141,6 +145,97 @@ TEST_F(ScreensTest, TheGaugePicturesDifferOnlyInTheGauge) {
   EXPECT_LT(differ, 640u * 480u / 10);  // the bar only, not the screen
   EXPECT_LT(blueInNone, blueInPart);
   EXPECT_LT(blueInPart, blueInFull);
+}
+
+// The gauge's text is white on the filled part and blue on the empty part:
+// at 50 % the split runs through the digits, so both show; at 37 % the text
+// stands wholly on the empty part.
+TEST_F(ScreensTest, AtFiftyPercentTheSplitRunsThroughTheDigits) {
+  ASSERT_EQ(status, 0);
+  struct Row {
+    const char* name;
+    bool whiteDigits;  // some of the text is white on the fill
+  } rows[] = {{"gauge-50", true}, {"gauge-37", false}};
+  Picture empty = Open("gauge-0");
+  for (const Row& row : rows) {
+    Picture shot = Open(row.name);
+    // The bar: where the picture differs from the empty gauge's, its top
+    // row the fill's first; the split is where that row's blue ends.
+    int top = -1, left = -1, split = -1;
+    for (int y = 0; y < shot.height && top < 0; y++)
+      for (int x = 0; x < shot.width; x++)
+        if (shot.Pixel(x, y) != empty.Pixel(x, y)) {
+          top = y, left = x;
+          break;
+        }
+    for (split = left; split < shot.width && shot.Pixel(split, top) == 0x0000FF; split++) {
+    }
+    size_t whiteOnFill = 0, blueOnEmpty = 0;
+    for (int y = top + 1; y < top + 20 && y < shot.height; y++) {
+      for (int x = left; x < split; x++) whiteOnFill += shot.Pixel(x, y) == 0xFFFFFF;
+      for (int x = split; x < split + 60 && x < shot.width; x++)
+        blueOnEmpty += shot.Pixel(x, y) == 0x0000FF;
+    }
+    EXPECT_EQ(row.whiteDigits, whiteOnFill > 0) << row.name << ": split at " << split;
+    EXPECT_GT(blueOnEmpty, 0u) << row.name << ": split at " << split;
+  }
+}
+
+// With --package, the dialogs show the package's own texts (the transcript
+// records each control's text); a file that is no package is refused in one
+// line, before any picture.
+// A folder of its own, removed also when the test fails.
+struct WorkFolder {
+  WorkFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zubscreens-pkg-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// COMMAND's exit status; a command still running after a minute is ended,
+// and the failure says which one it was.
+int RunWithin(const std::string& command) {
+  int status = std::system(("timeout -k 5 60 " + command).c_str());
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 124) ADD_FAILURE() << "did not end within 60 s: " << command;
+  return code;
+}
+
+TEST(ScreensPackage, TheDialogsShowThePackagesTexts) {
+  WorkFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  fs::path work = folder.path;
+  std::ofstream(work / "manifest") << "title = An Author's Update\nwelcome = Welcome to this "
+                                      "update of the author's.\nnotfound = The author's client\n";
+  std::string bin = ZUB_BIN_DIR;
+  std::string quiet = " >" + (work / "out").string() + " 2>" + (work / "err").string();
+  ASSERT_EQ(RunWithin(bin + "/mkpkg build " + (work / "manifest").string() + " -o " +
+                      (work / "a.zub").string() + " --package-only" + quiet),
+            0);
+  int made = RunWithin("env W16_TRANSCRIPT=" + (work / "t").string() + " " + bin +
+                       "/screens --package " + (work / "a.zub").string() + " " +
+                       (work / "shots").string() + quiet);
+  EXPECT_EQ(made, 0);
+  std::ifstream in(work / "t");
+  std::string transcript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(transcript.find("item 201 503 static \"Welcome to this update of the author's.\""),
+            std::string::npos) << transcript.substr(0, 2000);
+  EXPECT_NE(transcript.find("item 215 503 static \"The author's client\""), std::string::npos);
+
+  int refused = RunWithin(bin + "/screens --package " + (work / "manifest").string() + " " +
+                          (work / "none").string() + quiet);
+  EXPECT_NE(refused, 0);
+  std::ifstream err(work / "err");
+  std::string line((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(line.rfind("screens: ", 0), 0u) << line;
+  EXPECT_NE(line.find("not a package file"), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_FALSE(fs::exists(work / "none" / "backdrop-4.png"));
 }
 
 TEST_F(ScreensTest, BadArgumentsGiveOneLineAndFail) {

@@ -4,6 +4,7 @@
 // with a real click from xdotool. Each checks the result, the transcript
 // and a fact of the snapshots.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,42 @@ std::string Slurp(const std::string& path) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A snapshot's pixels, 0xRRGGBB; empty when the file is not a PNG.
+struct Picture {
+  int width = 0;
+  std::vector<unsigned char> rgb;
+  unsigned Pixel(int x, int y) const {
+    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+Picture LoadPicture(const std::string& path) {
+  Picture picture;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) picture.rgb.clear();
+  return picture;
+}
+
+// The screen rectangle of control CTRL of dialog ID, from its `item` line:
+// {x, y, width, height}; all -1 when the transcript has none.
+std::vector<int> ItemRect(const std::string& transcript, int id, int ctrl) {
+  std::string start = "item " + std::to_string(id) + " " + std::to_string(ctrl) + " ";
+  size_t at = transcript.find(start);
+  if (at == std::string::npos) return {-1, -1, -1, -1};
+  std::string line = transcript.substr(at, transcript.find('\n', at) - at);
+  int x, y, w, h;
+  if (std::sscanf(line.c_str() + line.rfind(' ') + 1, "%dx%d", &w, &h) != 2) return {-1, -1, -1, -1};
+  std::string place = line.substr(0, line.rfind(' '));
+  if (std::sscanf(place.c_str() + place.rfind(' ') + 1, "%d,%d", &x, &y) != 2) return {-1, -1, -1, -1};
+  return {x, y, w, h};
+}
+
 class DisplayScenario : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) { return machine.folder() + "/" + name; }
@@ -42,6 +79,19 @@ class DisplayScenario : public ::testing::Test {
     *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
   }
+  // Runs COMMAND on a pseudo-terminal with the console display, typing each
+  // step's answer once its text shows; gives everything it printed.
+  std::string Console(const std::vector<std::pair<std::string, std::string>>& steps,
+                      const std::string& command, int* status) {
+    std::string lines;
+    for (const auto& step : steps) lines += step.first + "\t" + step.second + "\n";
+    machine.writeFile(Path("steps"), lines);
+    return Run("W16_DISPLAY=console", "python3 '" + std::string(ZUB_SOURCE_DIR) +
+                                          "/tests/scenario/w16_display/pty_drive.py' '" +
+                                          Path("steps") + "' 60 " + command,
+               status);
+  }
+  static bool PtyAvailable() { return std::system("python3 -c 'import pty' >/dev/null 2>&1") == 0; }
   zubtest::TempMachine machine;
 };
 
@@ -62,6 +112,40 @@ TEST_F(DisplayScenario, HeadlessWithScriptTranscriptAndSnapshots) {
   // Snapshots: the scripted one and the numbered ones are PNG files.
   EXPECT_EQ("\x89PNG", Slurp(Path("welcome.png")).substr(0, 4));
   EXPECT_TRUE(fs::exists(Path("snaps/0001.png")));
+}
+
+// The exit confirmation: Tab moves the focus from Resume to Exit, and with it
+// the default button's thick outline (its second pixel column is black, a
+// plain button's is the white of its raised face), so Enter presses Exit, the
+// button drawn as the default. Tab once more gives the outline back.
+TEST_F(DisplayScenario, ExitConfirmationDefaultFollowsTheFocus) {
+  struct Case {
+    const char* keys;
+    const char* bold;   // the button drawn with the thick outline
+    int result;
+  } cases[] = {
+      {"", "407", 407},
+      {"key Tab\n", "403", 403},
+      {"key Tab\nkey Tab\n", "407", 407},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    machine.writeFile(Path("script"), std::string("expect dialog 205\n") + cases[i].keys + "snap " +
+                                          Path("exit.png") + "\nkey Enter\n");
+    int status;
+    std::string out = Run("W16_DISPLAY=headless W16_SCRIPT='" + Path("script") + "'",
+                          std::string(WELCOME_DEMO) + " 205", &status);
+    EXPECT_EQ(0, status) << "case " << i << ": " << out;
+    EXPECT_TRUE(Has(out, "result " + std::to_string(cases[i].result))) << "case " << i << ": " << out;
+    std::string t = Slurp(Path("transcript"));
+    Picture shot = LoadPicture(Path("exit.png"));
+    ASSERT_FALSE(shot.rgb.empty()) << "case " << i;
+    for (int id : {407, 403}) {
+      std::vector<int> rc = ItemRect(t, 205, id);
+      ASSERT_GE(rc[0], 0) << "case " << i << ": no item line for " << id << "\n" << t;
+      bool bold = shot.Pixel(rc[0] + 1, rc[1] + rc[3] / 2) == 0x000000;
+      EXPECT_EQ(std::to_string(id) == cases[i].bold, bold) << "case " << i << ": button " << id;
+    }
+  }
 }
 
 TEST_F(DisplayScenario, HeadlessScriptEndingStopsWithItsStatus) {
@@ -94,32 +178,63 @@ TEST_F(DisplayScenario, ActionsLeftUnusedAreReportedAtTheEnd) {
 }
 
 TEST_F(DisplayScenario, ConsoleAnswersThroughAPseudoTerminal) {
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
-  std::string driver = Path("drive.py");
-  machine.writeFile(driver,
-                    "import os, pty, sys, select\n"
-                    "pid, fd = pty.fork()\n"
-                    "if pid == 0:\n"
-                    "    os.execv(sys.argv[1], [sys.argv[1]])\n"
-                    "out = b''\n"
-                    "sent = False\n"
-                    "while True:\n"
-                    "    r, _, _ = select.select([fd], [], [], 20)\n"
-                    "    if not r: break\n"
-                    "    try: data = os.read(fd, 4096)\n"
-                    "    except OSError: break\n"
-                    "    if not data: break\n"
-                    "    out += data\n"
-                    "    if not sent and b'Choose' in out:\n"
-                    "        os.write(fd, b'1\\n'); sent = True\n"
-                    "sys.stdout.write(out.decode('latin-1'))\n"
-                    "os.waitpid(pid, 0)\n");
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
   int status;
-  std::string out = Run("W16_DISPLAY=console", std::string("python3 '") + driver + "' " + WELCOME_DEMO, &status);
+  std::string out = Console({{"Choose", "1"}}, WELCOME_DEMO, &status);
   EXPECT_TRUE(Has(out, "== Welcome ==")) << out;
   EXPECT_TRUE(Has(out, "1) Update")) << out;
   EXPECT_TRUE(Has(out, "result 401")) << out;
   EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 401 \"&Update\""));
+}
+
+// In a dialog with a directory field, a line of more than one character (or
+// =TEXT, for any text) goes into the field, upper-cased as the field makes
+// it; a single letter is a button's. The field's new text is shown before
+// the next answer.
+TEST_F(DisplayScenario, ConsoleTellsATypedDirectoryFromAButtonLetter) {
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> steps;
+    const char* shows;  // after the answers
+    const char* result;
+  } cases[] = {
+      {{{"goes into Directory", "c:\\new dir"}, {"Directory: [C:\\NEW DIR]", ""}},
+       "Directory: [C:\\NEW DIR]", "result 408"},
+      {{{"goes into Directory", "=e"}, {"Directory: [E]", "e"}}, "Directory: [E]", "result 406"},
+      {{{"goes into Directory", "x"}, {"(not one of the choices)", "2"}}, "(not one of the choices)",
+       "result 406"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    int status;
+    std::string out = Console(cases[i].steps, std::string(WELCOME_DEMO) + " 215", &status);
+    EXPECT_TRUE(Has(out, cases[i].shows)) << "case " << i << "\n" << out;
+    EXPECT_TRUE(Has(out, cases[i].result)) << "case " << i << "\n" << out;
+  }
+}
+
+// The search dialog on the console while the program pumps: shown when it
+// appears, its directory line redrawn in place on a terminal (as new lines
+// into a pipe), and its Exit button pressed by typing 1 while it runs.
+TEST_F(DisplayScenario, ConsoleShowsAModelessDialogAndTakesItsButtonWhilePumping) {
+  if (!PtyAvailable()) GTEST_SKIP() << "python3 pty missing";
+  int status;
+  std::string out = Console({{"Checking in: C:\\DOS", "1"}}, std::string(WELCOME_DEMO) + " 202 pump",
+                            &status);
+  EXPECT_TRUE(Has(out, "  Please wait while we locate your copy of Zubanet.")) << out;
+  EXPECT_TRUE(Has(out, "  Checking in: C:\\\r\n")) << out;
+  EXPECT_TRUE(Has(out, "\x1b[")) << out;  // redrawn in place
+  EXPECT_TRUE(Has(out, "\r\x1b[2K  Checking in: C:\\DOS")) << out;
+  EXPECT_TRUE(Has(out, "(Type 1 or E for Exit, then Enter, at any time)")) << out;
+  EXPECT_TRUE(Has(out, "result 403")) << out;
+  EXPECT_TRUE(Has(Slurp(Path("transcript")), "click 403 \"&Exit\""));
+
+  // Into a pipe: each change is a new line; nobody answers, so it runs out.
+  out = Run("W16_DISPLAY=console", std::string(WELCOME_DEMO) + " 202 pump </dev/null", &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_FALSE(Has(out, "\x1b[")) << out;
+  for (const char* line : {"\n  Checking in: C:\\\n", "\n  Checking in: C:\\DOS\n",
+                           "\n  Checking in: C:\\WINDOWS\n", "\nresult 0"})
+    EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
 }
 
 TEST_F(DisplayScenario, X11TakesARealClick) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "display/display.h"
+#include "gdi/windowdc.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "template_builder.h"
+#include "user/describe.h"
 #include "temp_machine.h"
 #include "user/wnd.h"
 #include "w16/layer.h"
@@ -36,6 +39,8 @@ BOOL CALLBACK RunnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   return FALSE;
 }
+
+BOOL CALLBACK ModelessProcForDefaults(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -68,7 +73,9 @@ TEST_F(DialogTest, ButtonsAndKeysGiveTheirCommands) {
       {"click \"&Review\"", 402},
       {"click \"exit\"", 403},
       {"key Enter", 401},                 // the default button
-      {"key Tab\nkey Enter", 402},        // Enter presses the focused push button
+      {"key Tab\nkey Enter", 402},        // the focused push button is the default
+      {"key Shift+Tab\nkey Enter", 401},  // on the edit: the template's default again
+      {"key Tab\nkey Tab\nkey Tab\nkey Enter", 401},  // 402, 403, then the edit
       {"key Shift+Tab\nkey Shift+Tab\nkey Enter", 403},  // back from 401 round to 501, then 403
       {"key Alt+R", 402},                 // mnemonic
       {"key Tab\nkey Space", 402},        // space bar on the focused button
@@ -82,6 +89,168 @@ TEST_F(DialogTest, ButtonsAndKeysGiveTheirCommands) {
     EXPECT_EQ(cases[i].result, Run()) << "case " << i << ": " << cases[i].script;
     EXPECT_TRUE(IsWindowEnabled(frame)) << "case " << i;
   }
+}
+
+// The thick outline follows the focus among the push buttons and goes back
+// to the dialog's default on any other control; DM_GETDEFID keeps naming the
+// dialog's default all the while, and DM_SETDEFID moves it.
+TEST_F(DialogTest, DefaultButtonFollowsTheFocus) {
+  HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, ModelessProcForDefaults);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  auto drawnDefaults = [&] {
+    std::string ids;
+    for (int id : {401, 402, 403})
+      if ((GetWindowLong(GetDlgItem(dlg, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON)
+        ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    return ids;
+  };
+  struct Step {
+    const char* what;
+    int focus;       // control to focus (0: leave), by WM_NEXTDLGCTL as the program would
+    int setDefId;    // DM_SETDEFID first (0: none)
+    const char* drawn;
+    int defId;       // DM_GETDEFID's id
+  } steps[] = {
+      {"at start", 0, 0, "401", 401},
+      {"Review focused", 402, 0, "402", 401},
+      {"Exit focused", 403, 0, "403", 401},
+      {"the edit focused", 501, 0, "401", 401},
+      {"DM_SETDEFID 403 on the edit", 0, 403, "403", 403},
+      {"Review focused after it", 402, 0, "402", 403},
+      {"DM_SETDEFID 401 on Review", 0, 401, "402", 401},
+      {"the edit again", 501, 0, "401", 401},
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    const Step& s = steps[i];
+    if (s.setDefId != 0) SendMessage(dlg, DM_SETDEFID, static_cast<WPARAM>(s.setDefId), 0);
+    if (s.focus != 0)
+      SendMessage(dlg, WM_NEXTDLGCTL,
+                  static_cast<WPARAM>(reinterpret_cast<uintptr_t>(GetDlgItem(dlg, s.focus))), TRUE);
+    EXPECT_EQ(s.drawn, drawnDefaults()) << "step " << i << ": " << s.what;
+    LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+    EXPECT_EQ(DC_HASDEFID, HIWORD(def)) << "step " << i << ": " << s.what;
+    EXPECT_EQ(s.defId, LOWORD(def)) << "step " << i << ": " << s.what;
+  }
+  DestroyWindow(dlg);
+}
+
+// The system menu, as the platform's: a click on its box opens it and leaves
+// it open; Escape closes the menu alone; C or Enter chooses Close; a second
+// press on the box within the double-click time closes the window.
+TEST_F(DialogTest, TheSystemMenuStaysOpenAfterAClickOnItsBox) {
+  struct Case {
+    const char* script;
+    int result;
+    std::vector<int> commands;  // WM_COMMAND ids the dialog saw, in order
+  } cases[] = {
+      {"menu\nkey C", 406, {}},
+      {"menu\nkey Enter", 406, {}},
+      {"menu\nmenu", 406, {}},
+      {"menu\nkey Escape\nclick 401", 401, {401}},
+      {"menu\nkey Escape\nkey Escape\nclick 403", 403, {IDCANCEL, 403}},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    gCommands.clear();
+    gSysCommands.clear();
+    Script(cases[i].script);
+    EXPECT_EQ(cases[i].result, Run()) << "case " << i << ": " << cases[i].script;
+    EXPECT_EQ(cases[i].commands, gCommands) << "case " << i << ": " << cases[i].script;
+  }
+}
+
+// A second press on the box closes the menu, and the window too when it
+// comes within the double-click time of the first (the press times are the
+// display's, so the test gives them). RunnerProc answers SC_CLOSE with
+// EndDialog, which leaves a modeless dialog in place.
+TEST_F(DialogTest, ASecondPressOnTheBoxClosesTheMenuOrTheWindow) {
+  struct Case {
+    DWORD secondPressAfter;  // ms after the first press
+    bool windowClosed;
+  } cases[] = {{1000, false}, {200, true}};
+  for (const Case& c : cases) {
+    gSysCommands.clear();
+    HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, RunnerProc);
+    ASSERT_NE(nullptr, dlg);
+    ShowWindow(dlg, SW_SHOW);
+    w16::WindowView view;
+    ASSERT_TRUE(w16::DescribeWindow(dlg, &view));
+    w16::InputEvent e;
+    e.button = 1;
+    e.x = (view.systemBox.left + view.systemBox.right) / 2;
+    e.y = (view.systemBox.top + view.systemBox.bottom) / 2;
+    DWORD start = 100000;
+    for (DWORD at : {start, start + c.secondPressAfter}) {
+      e.kind = w16::InputEvent::ButtonDown;
+      e.time = at;
+      w16::user::PostInput(e);
+      e.kind = w16::InputEvent::ButtonUp;
+      e.time = at + 10;
+      w16::user::PostInput(e);
+    }
+    // Had the menu stayed open, its loop would wait for input that no one
+    // gives, and the run would stop here.
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dlg, &m)) DispatchMessage(&m);
+    std::vector<WPARAM> closes;
+    if (c.windowClosed) closes.push_back(SC_CLOSE);
+    EXPECT_EQ(closes, gSysCommands) << "second press after " << c.secondPressAfter << " ms";
+    DestroyWindow(dlg);
+  }
+}
+
+// The menu is as wide as its item: the highlight runs past the last letter
+// of "Alt+F4" on the right as it does past "Close" on the left.
+TEST_F(DialogTest, TheSystemMenuShowsItsWholeItem) {
+  HWND dlg = CreateDialog(nullptr, MAKEINTRESOURCE(201), frame, RunnerProc);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  w16::WindowView view;
+  ASSERT_TRUE(w16::DescribeWindow(dlg, &view));
+  std::string png = machine.folder() + "/menu.png";
+  Script("snap " + png + "\nkey Escape");
+  w16::InputEvent e;
+  e.button = 1;
+  e.x = (view.systemBox.left + view.systemBox.right) / 2;
+  e.y = (view.systemBox.top + view.systemBox.bottom) / 2;
+  for (auto kind : {w16::InputEvent::ButtonDown, w16::InputEvent::ButtonUp}) {
+    e.kind = kind;
+    w16::user::PostInput(e);
+  }
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!IsDialogMessage(dlg, &m)) DispatchMessage(&m);
+  EXPECT_TRUE(gSysCommands.empty());
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  auto pixel = [&](int x, int y) {
+    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * image.width + x)];
+    return RGB(p[0], p[1], p[2]);
+  };
+  // The item's row: highlight from the menu's left edge; text pixels in it.
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), text = GetSysColor(14);
+  int firstInk = -1, lastInk = -1, left = -1, right = -1;
+  for (int y = view.systemBox.bottom + 2; y < view.systemBox.bottom + 30; ++y)
+    for (int x = view.systemBox.left; x < static_cast<int>(image.width); ++x) {
+      COLORREF c = pixel(x, y);
+      if (c == highlight || c == text) {
+        if (left < 0 || x < left) left = x;
+        if (x > right) right = x;
+      }
+      if (c == text) {
+        if (firstInk < 0 || x < firstInk) firstInk = x;
+        if (x > lastInk) lastInk = x;
+      }
+      if (c != highlight && c != text && x > view.systemBox.right + 10) break;
+    }
+  ASSERT_GE(firstInk, 0) << "no menu in the snapshot";
+  EXPECT_GE(right - lastInk, (firstInk - left) / 2) << "the item is cut on the right";
+  DestroyWindow(dlg);
 }
 
 TEST_F(DialogTest, EscapeSendsIdCancelAndAltF4SendsScClose) {

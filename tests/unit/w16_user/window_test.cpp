@@ -155,4 +155,31 @@ TEST_F(WindowTest, MaximizedOverlappedWindowFillsTheScreen) {
   EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), w16::ScreenPixel(w16::ScreenWidth() / 2, 4));
 }
 
+// The right-hand box of the caption: a maximized window shows the restore
+// box (an arrow up above an arrow down), a restored one the maximize box (one
+// arrow up in the middle), so the box's top third is bare.
+TEST_F(WindowTest, AMaximizedWindowShowsTheRestoreBox) {
+  HWND w = CreateWindow("_Test_Gauge", "Title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200,
+                        nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, w);
+  struct Case {
+    int show;
+    bool arrowInTopThird;
+  } cases[] = {{SW_SHOWMAXIMIZED, true}, {SW_RESTORE, false}};
+  for (const Case& c : cases) {
+    ShowWindow(w, c.show);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    RECT rc;
+    GetWindowRect(w, &rc);
+    int frame = GetSystemMetrics(SM_CXFRAME), size = GetSystemMetrics(SM_CXSIZE);
+    int top = rc.top + frame, height = GetSystemMetrics(SM_CYCAPTION) - 2;
+    int right = rc.right - frame;
+    bool ink = false;
+    for (int y = top + 1; y < top + height / 3; ++y)
+      for (int x = right - size + 1; x < right - 1; ++x) ink = ink || w16::ScreenPixel(x, y) == RGB(0, 0, 0);
+    EXPECT_EQ(c.arrowInTopThird, ink) << "show " << c.show;
+  }
+}
+
 }  // namespace

@@ -156,14 +156,27 @@ using MessageBoxHook = std::function<int(HWND owner, const char* text, const cha
                                          UINT style)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
-// ---- The scripted user and the transcript (w16/display) ----------------------
+// ---- Texts in their controls (w16/user) -------------------------------------
+
+// How a static text control would show TEXT: laid out as it draws it (its
+// font, its style's wrapping and prefix rules, its client width).
+struct TextFit {
+  int linesNeeded;  // lines the text takes at the control's width
+  int linesShown;   // whole lines the control's height shows
+  int widest;       // pixels of the widest word (of the line, without word wrap)
+  int width;        // the control's client width in pixels
+};
+// False (FIT untouched) for a window that is not a static text control.
+bool MeasureControlText(HWND control, const char* text, TextFit* fit);
+
+// ---- The scripted user (w16/display) and the transcript (w16/user) -----------
 
 // Replaces the script with the actions in TEXT, one a line as in a W16_SCRIPT
 // file. Gives false and one line in *error for a line it cannot read.
 bool LoadScript(const std::string& text, std::string* error);
 
 // The transcript's lines since the last reset, without newlines (the format
-// is documented in w16/display/transcript.h).
+// is documented in w16/user/transcript.h).
 std::vector<std::string> TranscriptLines();
 
 // ---- The screen (w16/gdi/screen) ---------------------------------------------

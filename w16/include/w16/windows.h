@@ -115,8 +115,11 @@ typedef BOOL(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 #define MAKELRESULT(low, high) ((LRESULT)(DWORD)MAKELONG(low, high))
 
-/* The offset of an address within its 64 KiB segment (see the host notes). */
+/* The offset of an address within its 64 KiB segment (see the host notes),
+   and the low 16 bits of the segment's number: on this host a segment is
+   named by its address, so two segments may share a SELECTOROF. */
 #define OFFSETOF(lp) ((WORD)((uintptr_t)(lp)&0xFFFF))
+#define SELECTOROF(lp) ((WORD)((uintptr_t)(lp) >> 16))
 
 typedef struct tagPOINT {
   int x;
@@ -391,6 +394,7 @@ int WINAPI wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list lpvArgList);
 /* Dialog manager messages. */
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B  // DM_GETDEFID's high word when the dialog has a default
 
 /* Button messages and notifications. */
 #define BM_GETCHECK (WM_USER + 0)

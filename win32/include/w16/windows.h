@@ -41,8 +41,10 @@ extern "C" {
 
 #define EXPORT __declspec(dllexport)
 
-/* The offset of an address within its 64 KiB segment. */
+/* The offset of an address within its 64 KiB segment, and the low word of
+   the segment's number, which several segments may share on a 64-bit host. */
 #define OFFSETOF(lp) ((WORD)((UINT_PTR)(lp) & 0xFFFF))
+#define SELECTOROF(lp) ((WORD)((UINT_PTR)(lp) >> 16))
 
 /* ---- KERNEL files -------------------------------------------------------- */
 

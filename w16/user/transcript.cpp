@@ -4,7 +4,7 @@
 // Rests on host stdio for the file. The file named by W16_TRANSCRIPT is
 // truncated when the process first writes to it and appended to after a
 // reset, so that the lines of one process are never lost.
-#include "display/transcript.h"
+#include "user/transcript.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -16,6 +16,8 @@
 //   beep 0xKIND                         MessageBeep
 //   text ID CTRL "TEXT"                 a static text of a shown dialog changed
 //   click CTRL "TEXT"                   a button was pressed (mouse, key, script)
+//   close                               a scripted double click on the system-menu box
+//   menu                                a scripted click on it (the menu opens)
 //   key NAME                            a scripted key
 //   type "TEXT"                         scripted typing
 //   snap "FILE"                         a snapshot was written
