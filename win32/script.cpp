@@ -295,7 +295,8 @@ LRESULT CALLBACK WatchText(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
   const ScriptAction* when = PendingWhen();
   if (code == HC_ACTION && when != nullptr && sent->message == WM_SETTEXT && sent->lParam != 0 &&
-      GetDlgCtrlID(sent->hwnd) == when->control && TemplateOf(GetParent(sent->hwnd)) == when->id &&
+      GetDlgCtrlID(sent->hwnd) == when->control && IsWindowVisible(GetParent(sent->hwnd)) &&
+      TemplateOf(GetParent(sent->hwnd)) == when->id &&
       strstr(reinterpret_cast<LPCSTR>(sent->lParam), when->text.c_str()) != nullptr)
     State().whenSeen = true;
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -403,7 +404,8 @@ void AtPump() {
     state.whenWaiting = true;
     state.whenSince = GetTickCount();
   }
-  if (!WhenCameTrue(when)) {
+  // The held action goes to the active window: wait for one to be shown.
+  if (!WhenCameTrue(when) || TopWindow() == nullptr) {
     if (GetTickCount() - state.whenSince > kWhenLimitMs)
       StopRun(kStopExpectFailed, Where(when) + ": " + WhenText(when) + " never came true");
     return;
