@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "idb/idb.h"
+#include "le.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "temp_machine.h"
@@ -36,15 +37,8 @@ namespace {
 
 constexpr int kRuns = 3;
 
-void PutWord(std::string& out, uint32_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void PutDword(std::string& out, uint32_t value) {
-  PutWord(out, value & 0xFFFF);
-  PutWord(out, value >> 16);
-}
+using zubtest::PutDword;
+using zubtest::PutWord;
 
 // Writes the database of RECORDS records; gives the number of distinct Gids.
 uint32_t WriteDatabase(const std::string& hostPath, uint32_t records) {

@@ -216,8 +216,8 @@ BOOL IdbForEach(IdbHandle handle, IdbVisitor visitor) {
 /*
  * IdbReserveSpace: asks the drive of the handle's path (its first character,
  * in upper case) for room for BYTES, and repeats the question while it has
- * none and the user picks Retry. A last record whose data is cut short (an
- * append that never completed) is cut off first, so the end is where it
+ * none and the user picks Retry. Then a last record whose data is cut short
+ * (an append that never completed) is cut off, so the end is where it
  * began. Gives the end of the file, where the file now stands; 0 on Cancel
  * and when the end cannot be reached or the cut record cut off, without a
  * question.
@@ -226,12 +226,6 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
   char letter = handle->path[0];
   LONG end;
 
-  if (handle->cutAt != 0) {
-    if (!CutBackTo(handle->file, handle->cutAt)) return 0;
-    handle->cutAt = 0;
-  }
-  end = _llseek(handle->file, 0, 2);
-  if (end == HFILE_ERROR) return 0;
   if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
   while (!DriveHasRoom(letter - 'A', bytes)) {
     if (!AskRetry("There is not enough disk space to continue!\n\n"
@@ -240,7 +234,13 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
                   (int)letter))
       return 0;
   }
-  if (_llseek(handle->file, end, 0) != end) return 0;
+  /* Only a write that will be tried cuts the file. */
+  if (handle->cutAt != 0) {
+    if (!CutBackTo(handle->file, handle->cutAt)) return 0;
+    handle->cutAt = 0;
+  }
+  end = _llseek(handle->file, 0, 2);
+  if (end == HFILE_ERROR) return 0;
   return (DWORD)end;
 }
 

@@ -160,7 +160,22 @@ std::string GidText(uint32_t gid) {
   return text;
 }
 
+// True when another program of the machine has FILE open for writing: the
+// layer then refuses every other writer (a sharing violation).
+bool WrittenElsewhere(const std::string& dosPath) {
+  OFSTRUCT of;
+  HFILE probe = OpenFile(dosPath.c_str(), &of, OF_WRITE);
+  if (probe != HFILE_ERROR) _lclose(probe);
+  return probe == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+}
+
+int InUse(const Session& session) {
+  return Fail(session.dosPath() +
+              ": in use: another program has it open for writing; try again when it has finished");
+}
+
 int OpenFailure(const Session& session, WORD status, bool forWriting) {
+  if (forWriting && WrittenElsewhere(session.dosPath())) return InUse(session);
   if (status == IDB_OPEN_MISSING)
     return Fail(session.dosPath() +
                 (forWriting ? ": cannot be opened for reading and writing (missing, read-only, "
@@ -250,7 +265,9 @@ class RecordStream {
 // make: the file header and then every record of the description as it is
 // read, into IDBTOOL.TMP beside FILE, which then takes FILE's place at once;
 // a failure on the way leaves FILE as it was. Memory stays that of one line
-// and a Gid table, however long the description.
+// and a Gid table, however long the description. An existing FILE is held
+// open for writing while it is replaced, so that a program writing it
+// meanwhile makes `make` refuse rather than lose that program's writes.
 int Make(const Session& session, uint32_t type, const std::string& descriptionPath) {
   std::ifstream file;
   if (descriptionPath != "-") {
@@ -285,9 +302,18 @@ int Make(const Session& session, uint32_t type, const std::string& descriptionPa
   written = written && error.empty() && stream.Flush();
   bool closed = _lclose(output) != HFILE_ERROR;
   std::error_code ec;
-  if (written && closed) fs::rename(temporaryHost, session.hostPath(), ec);
-  if (!written || !closed || ec) {
+  HFILE held = HFILE_ERROR;
+  bool inUse = false;
+  if (written && closed && fs::exists(session.hostPath(), ec)) {
+    OFSTRUCT of;
+    held = OpenFile(session.dosPath().c_str(), &of, OF_WRITE);
+    inUse = held == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+  }
+  if (written && closed && !inUse) fs::rename(temporaryHost, session.hostPath(), ec);
+  if (held != HFILE_ERROR) _lclose(held);
+  if (!written || !closed || inUse || ec) {
     fs::remove(temporaryHost, ec);
+    if (inUse) return InUse(session);
     if (!error.empty()) return BadInput(descriptionPath + ": " + error);
     return Fail(session.dosPath() + ": " +
                 (written && closed ? "cannot replace the file"
@@ -349,6 +375,9 @@ int Run(const Arguments& args) {
   Session session;
   if (!session.Open(pos[1], args.machine, &error)) return BadInput(error);
   if (command == "dump") return idbtool::Dump(session, args.headersOnly, std::cout, std::cerr);
+  // check opens as the program does, for writing: a database that another
+  // program writes is in use, not damaged.
+  if (command == "check" && WrittenElsewhere(session.dosPath())) return InUse(session);
   if (command == "check") return idbtool::Check(session, std::cout);
   if (command == "get") return Get(session, gid);
   if (command == "put") return Put(session, gid, kind, data);

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
+#include "w16/windows.h"
 
 namespace fs = std::filesystem;
 
@@ -56,19 +58,16 @@ class IdbtoolTest : public ::testing::Test {
 
   // Runs idbtool with ARGS (and INPUT on standard input), W16_MACHINE unset
   // and ENVIRONMENT ("NAME=VALUE ...") set; a run past its time limit is
-  // killed and fails the test.
+  // killed and fails the test, naming the command.
   Result Run(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& environment = "") {
-    std::string command = "timeout -s KILL 60 env -u W16_MACHINE " + environment + " " +
+    std::string command = "env -u W16_MACHINE " + environment + " " +
                           Quote(std::string(ZUB_BIN_DIR) + "/idbtool");
     for (const std::string& arg : args) command += " " + Quote(arg);
     Spit(Path("stdin"), input);
     command +=
         " <" + Quote(Path("stdin")) + " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
-    int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")),
-                  Slurp(Path("stderr"))};
-    EXPECT_NE(result.status, 128 + 9) << "idbtool did not end within 60 s: " << command;
+    Result result{zubtest::RunShell(command), Slurp(Path("stdout")), Slurp(Path("stderr"))};
     return result;
   }
 
@@ -139,6 +138,29 @@ TEST_F(IdbtoolTest, PutRewritesInPlaceOrSupersedes) {
             std::string::npos)
       << dump.out;
   EXPECT_NE(dump.out.find("text \"longer data\""), std::string::npos) << dump.out;
+}
+
+TEST_F(IdbtoolTest, ADatabaseThatAnotherProgramWritesIsNotWritten) {
+  Spit(Path("desc.txt"), "7 t text \"abc\"\n");
+  ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
+  const std::string before = Slurp(Path("DB"));
+  zubtest::TempMachine machine;  // this process writes the database, as a merge would
+  HFILE writer = _lopen(("Z:" + Path("DB")).c_str(), WRITE);
+  ASSERT_NE(writer, HFILE_ERROR);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", Path("DB"), "7", "--text", "xyz"},
+        std::vector<std::string>{"put", Path("DB"), "9", "--text", "new"},
+        std::vector<std::string>{"check", Path("DB")},
+        std::vector<std::string>{"make", Path("DB"), Path("desc.txt")}}) {
+    Result refused = Run(args);
+    EXPECT_NE(refused.status, 0) << args[0] << " " << args.back();
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_EQ(Slurp(Path("DB")), before) << args[0] << " " << args.back();
+  }
+  EXPECT_EQ(Run({"get", Path("DB"), "7"}).out, "abc");  // reading is not writing
+  _lclose(writer);
+  EXPECT_EQ(Run({"put", Path("DB"), "7", "--text", "xyz"}).status, 0);
 }
 
 // put reports what the file holds: a new copy whose old one could not be

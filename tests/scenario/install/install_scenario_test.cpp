@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 // module counts as loaded: the in-use prompt until the program has ended.
 class InUse : public InstallScenario {
  protected:
+  InUse() : InstallScenario(MachineSpec{{"--running", "C"}, ""}) {}
   void SetUp() override {
     Package("preserve = VORA.CFG", {{"VORA.CFG", std::string(777, 'c')},
                                     {"system\\inuse16.dll", Content(20000, 5), kArchiveStamp},

@@ -3,6 +3,7 @@
 // fails or is cancelled at any point leaves the file as it was before it.
 #include <filesystem>
 
+#include "fault_sweep.h"
 #include "idb_fixture.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,14 @@ TEST_F(IdbTest, ACutLastRecordIsCutOffByTheNextAppend) {
   EXPECT_TRUE(SameBytes(FileBytes(), cut));
   EXPECT_EQ(Write(handle_, 4, "four"), 1);
   EXPECT_TRUE(SameRecords(Reopened(), cases[0].after));
+  // Nor does a write that the room question turns down cut anything.
+  Put(cut);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(w16::SetFaultPlan("meta:1", nullptr));  // the free-space query
+  EXPECT_EQ(Write(handle_, 4, "four"), 0);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(SameBytes(FileBytes(), cut));
 }
 
 // A damaged stretch holding a candidate whose data runs past the end of the
@@ -302,22 +311,24 @@ TEST_F(IdbTest, AWriteFaultAnywhereLosesNoCompletedWrite) {
       {0x01000030, std::string(65535, 'I')},  // the same, in place
       {0x01000011, ""},                       // shorter: a header alone
   };
-  bool fired = true;
-  for (uint64_t at = 1; fired; at++) {
+  Records model;
+  zubtest::FaultPass pass;
+  pass.prepare = [&] {
     Put(Database(kBase));
     ASSERT_EQ(Open(), IDB_OPEN_OK);
-    Records model = BaseRecords();
-    ASSERT_TRUE(w16::SetFaultPlan("write:" + std::to_string(at), nullptr));
+    model = BaseRecords();
+  };
+  pass.operation = [&] {
     for (const Step& step : steps)
       if (Write(handle_, step.gid, step.data)) model[step.gid] = step.data;
-    fired = w16::FaultCalls(w16::Fault::Write) >= at;
-    w16::SetFaultPlan("", nullptr);
-    EXPECT_TRUE(SameRecords(LiveRecords(handle_), model)) << "fault at write " << at;
-    EXPECT_TRUE(SameRecords(Reopened(), model)) << "fault at write " << at;
-    if (!fired) {
-      EXPECT_EQ(model.size(), BaseRecords().size() + 3) << "the pass without a fault";
-    }
-  }
+  };
+  pass.check = [&](const std::string& plan) {
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), model)) << plan;
+    EXPECT_TRUE(SameRecords(Reopened(), model)) << plan;
+  };
+  EXPECT_GT(zubtest::SweepFault(w16::Fault::Write, pass), 0u);
+  // The last pass had no fault: every step was written.
+  EXPECT_EQ(model.size(), BaseRecords().size() + 3);
 }
 
 // ---- The disk-space question, on a drive that has no room ----
