@@ -12,7 +12,9 @@
 //
 // A dialog is known by its template: the caption and control ids of every
 // RT_DIALOG resource of the program are read at the start and compared with
-// the window's own.
+// the window's own. A `when` also watches the texts set into controls (a
+// hook on the messages sent in the thread), since a search shows each
+// directory for a moment only, often between two ticks.
 #include "script.h"
 
 #include <w16/windows.h>
@@ -34,7 +36,7 @@ using w16::ScriptAction;
 struct Template {
   int id = 0;
   std::string caption;
-  std::vector<int> controls;  // sorted
+  std::vector<int> controls;  // the control ids as GetDlgCtrlID gives them, sorted
 };
 
 constexpr UINT kTickMs = 20;
@@ -158,12 +160,8 @@ int TemplateOf(HWND window) {
   for (HWND c : Children(window)) controls.push_back(static_cast<WORD>(GetDlgCtrlID(c)));
   std::sort(controls.begin(), controls.end());
   std::string caption = WindowText(window);
-  for (const Template& t : State().templates) {
-    std::vector<int> want;
-    for (int id : t.controls) want.push_back(static_cast<WORD>(id));
-    std::sort(want.begin(), want.end());
-    if (t.caption == caption && want == controls) return t.id;
-  }
+  for (const Template& t : State().templates)
+    if (t.caption == caption && t.controls == controls) return t.id;
   return 0;
 }
 
