@@ -435,6 +435,9 @@ void ScriptStart() {
   ScriptState& state = State();
   std::string error;
   if (!w16::ReadScriptFile(path, &state.actions, &error)) StopRun(kStopBadScript, error);
+  for (const ScriptAction& a : state.actions)
+    if (a.standing != ScriptAction::Plain)
+      StopRun(kStopBadScript, Where(a) + ": standing answers (on ...) are not taken in the Win32 build");
   EnumResourceNamesA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5), CollectTemplate, 0);
   state.inUse = true;
   SetWindowsHookExA(WH_CALLWNDPROC, WatchText, nullptr, GetCurrentThreadId());
