@@ -141,7 +141,6 @@ static BOOL UpdateDestination(void) {
       return 0;
     }
   }
-  if (NewDbVersion != 0 && !StampVersion()) return 0;
   if (HeaderRecordText[0] != 0 && !IdbWriteText(Destination, GID_HEADER_TEXT, HeaderRecordText)) {
     FatalError = FATAL_DB_HEADER_TEXT;
     return 0;
@@ -150,7 +149,10 @@ static BOOL UpdateDestination(void) {
     FatalError = FATAL_DB_MARKER_TEXT;
     return 0;
   }
-  return 1;
+  /* The version goes on last: until it is stamped the client is at its old
+     build, which the package accepts, so a run that failed before it can be
+     run again to the end. */
+  return NewDbVersion == 0 || StampVersion();
 }
 
 BOOL IdbMerge(void) {

@@ -133,6 +133,9 @@ TEST_F(MergeTest, FatalErrorsLeaveTheMergeDatabaseAndWinIniAlone) {
       {true, kVersion, 0x035A, "", "", "write:1+", FATAL_DB_VERSION_WRITE},
       {true, kVersion, 0, "HDR", "", "write:1+", FATAL_DB_HEADER_TEXT},
       {true, kVersion, 0, "", "MARK", "write:1+", FATAL_DB_MARKER_TEXT},
+      // The texts go in before the stamp: a failed one leaves the old build.
+      {true, kVersion, 0x035A, "HDR", "", "write:1+", FATAL_DB_HEADER_TEXT},
+      {true, kVersion, 0x035A, "", "MARK", "write:1+", FATAL_DB_MARKER_TEXT},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     fs::remove(Host());
