@@ -17,6 +17,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <zlib.h>
+
 #include "layerio.h"
 #include "unzip_status.h"
 
@@ -92,10 +94,13 @@ static DWORD MemberDosStamp(time_t modified) {
   return ((DWORD)date << 16) | time;
 }
 
-/* Inflates the open member into FILE and checks its size (the CRC is checked
-   by libzip as the last byte is read). */
-static short CopyMember(zip_file_t* member, HFILE file, LPBYTE buffer, zip_uint64_t size) {
+/* Inflates the open member into FILE and checks its size and CRC. libzip
+   checks the CRC only of data it has inflated to its end, so a member that
+   stores no bytes at all would pass with any CRC: the check is made here. */
+static short CopyMember(zip_file_t* member, HFILE file, LPBYTE buffer, zip_uint64_t size,
+                        zip_uint32_t crc) {
   zip_uint64_t total = 0;
+  uLong sum = crc32(0L, Z_NULL, 0);
   for (;;) {
     zip_int64_t got = zip_fread(member, buffer, OUT_CHUNK);
     UINT written;
@@ -105,8 +110,9 @@ static short CopyMember(zip_file_t* member, HFILE file, LPBYTE buffer, zip_uint6
     if (written == (UINT)HFILE_ERROR) return UZ_WRITE_ERROR;
     if (written != (UINT)got) return UZ_DISK_FULL;
     total += (zip_uint64_t)got;
+    sum = crc32(sum, buffer, (uInt)got);
   }
-  if (total != size) return UZ_BAD_CRC;
+  if (total != size || sum != crc) return UZ_BAD_CRC;
   return UZ_OK;
 }
 
@@ -152,7 +158,7 @@ static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
     zip_fclose(member);
     return UZ_CANT_CREATE;
   }
-  status = CopyMember(member, file, buffer, info.size);
+  status = CopyMember(member, file, buffer, info.size, info.crc);
   closed = zip_fclose(member);
   if (status == UZ_OK && closed != 0) {
     zip_error_t error;

@@ -293,6 +293,15 @@ TEST_F(UnZip, DamagedArchivesFailAndLeaveNoFile) {
          Patch("OUT.ZIP", central + 16, "\x01\x02\x03\x04");
        },
        UZ_BAD_CRC},
+      {"an empty member with a CRC that is not the empty one's",
+       [&] {
+         Write("EMPTY.DAT", "");
+         Shell("zip -q -X -0 OUT.ZIP EMPTY.DAT");
+         Headers("OUT.ZIP", &local, &central);
+         Patch("OUT.ZIP", local + 14, "\x01\x02\x03\x04");
+         Patch("OUT.ZIP", central + 16, "\x01\x02\x03\x04");
+       },
+       UZ_BAD_CRC},
       {"the CRC changed in the central directory only",
        [&] {
          Shell("zip -q -X -9 OUT.ZIP MEMBER.DAT");
