@@ -12,7 +12,8 @@
 //
 // An entry costs the host a stat and a read of its extended attribute when
 // it is reported, nothing when its name or its type from the listing rules
-// it out; ".." shows the stat made for ".".
+// it out; "." and ".." show the stat that the listing's check made, when it
+// made one.
 #include "dos/find.h"
 
 #include <dirent.h>
@@ -183,13 +184,17 @@ unsigned FindFirst(LPCSTR pattern, unsigned attrib, struct find_t* info) {
   FindState& state = State();
   const struct stat* known =
       state.reportedDirHost == resolved.parentHost ? &state.reportedDirStat : nullptr;
-  if (!DirCacheList(resolved.parentHost, &entries, known)) return ERROR_PATH_NOT_FOUND;
+  DirStatMade made;
+  if (!DirCacheList(resolved.parentHost, &entries, known, &made)) return ERROR_PATH_NOT_FOUND;
 
   int slot = TakeSlot();
   Search& search = state.slots[slot];
   search.drive = resolved.drive;
   search.dirHost = resolved.parentHost;
   search.mask = attrib;
+  // The cache's check of the directory, made just now, is what "." shows.
+  search.haveDirStat = made.made;
+  search.dirStat = made.st;
   DosPattern dosPattern = MakeDosPattern(resolved.name);
   bool inRoot = resolved.parentHost == resolved.drive->root;
   if (!inRoot && (attrib & _A_SUBDIR)) {

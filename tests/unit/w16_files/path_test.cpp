@@ -155,6 +155,16 @@ TEST_F(PathTest, ListingsAreReadOnceAndChangesOnTheHostAreSeen) {
   fs::rename(Host("drive_c/Zub25/late.txt"), Host("drive_c/Zub25/Late.Txt"));
   ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\LATE.TXT", &host), 0u);
   EXPECT_EQ(fs::path(host).filename(), "Late.Txt");
+
+  // A listing first read by a lookup that missed: a file the host makes
+  // before the next lookup is found by it.
+  MakeDir("drive_c/Zub25/Fresh");
+  fs::last_write_time(Host("drive_c/Zub25/Fresh"), past);
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\FRESH\\NEW.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "NEW.TXT");
+  Put("drive_c/Zub25/Fresh/new.txt");
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\FRESH\\NEW.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "new.txt");
 }
 
 }  // namespace
