@@ -1,6 +1,6 @@
 // dircache.cpp - the directory listing cache of dircache.h.
 //
-// Rests on the host table's opendir/readdir/stat (raw: these lookups are the
+// Rests on the host table's listdir/stat/lstat (raw: these lookups are the
 // layer's own, not calls that the program made, so no fault applies).
 #include "dos/dircache.h"
 
@@ -65,32 +65,19 @@ std::string Join(const std::string& dir, const std::string& name) {
 bool ReadListing(const std::string& dir, const struct stat* known, Listing* out,
                  DirStatMade* made) {
   const HostTable& host = Host();
-  DIR* handle = host.opendir(dir.c_str());
-  if (handle == nullptr) return false;
-  struct stat own;
-  if (known == nullptr && host.fstat(dirfd(handle), &own) != 0) {
-    host.closedir(handle);
-    return false;
-  }
-  const struct stat& st = known ? *known : own;
-  if (known == nullptr && made != nullptr) *made = DirStatMade{true, own};
-  Listing listing;
-  listing.mtime = st.st_mtim;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  // File systems stamp with the kernel's coarse clock (a tick behind the
-  // real one at most); a time closer than kRacyNanos to the clock may be
-  // shared by a change still to come.
-  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-  listing.racy = age < kRacyNanos;
-  while (struct dirent* entry = host.readdir(handle)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    unsigned char type = entry->d_type;
+  struct ListContext {
+    const std::string& dir;
+    Listing listing;
+  } context{dir, Listing()};
+  auto each = [](void* opaque, const char* hostName, unsigned char type) {
+    ListContext& into = *static_cast<ListContext*>(opaque);
+    Listing& listing = into.listing;
+    std::string name = hostName;
+    if (name == "." || name == "..") return;
     if (type == DT_UNKNOWN) {
       struct stat entrySt;
       type = DT_REG;
-      if (host.lstat(Join(dir, name).c_str(), &entrySt) == 0) {
+      if (Host().lstat(Join(into.dir, name).c_str(), &entrySt) == 0) {
         if (S_ISDIR(entrySt.st_mode)) type = DT_DIR;
         else if (S_ISLNK(entrySt.st_mode)) type = DT_LNK;
         else if (!S_ISREG(entrySt.st_mode)) type = DT_FIFO;
@@ -100,8 +87,20 @@ bool ReadListing(const std::string& dir, const struct stat* known, Listing* out,
     listing.exact.emplace(name, index);
     bool firstOfCase = listing.upper.emplace(UpperAscii(name), index).second;
     listing.entries.push_back(CachedEntry{std::move(name), type, firstOfCase});
-  }
-  host.closedir(handle);
+  };
+  struct stat own;
+  if (host.listdir(dir.c_str(), known ? nullptr : &own, each, &context) != 0) return false;
+  const struct stat& st = known ? *known : own;
+  if (known == nullptr && made != nullptr) *made = DirStatMade{true, own};
+  Listing& listing = context.listing;
+  listing.mtime = st.st_mtim;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // File systems stamp with the kernel's coarse clock (a tick behind the
+  // real one at most); a time closer than kRacyNanos to the clock may be
+  // shared by a change still to come.
+  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  listing.racy = age < kRacyNanos;
   ++State().reads;
   *out = std::move(listing);
   return true;
@@ -121,7 +120,7 @@ Listing* GetListing(const std::string& dir, Trust trust, const struct stat* know
   CacheState& state = State();
   auto it = state.listings.find(dir);
   if (it != state.listings.end() && trust == Trust::Cached) return &it->second;
-  if (it == state.listings.end() && trust != Trust::Cached) {
+  if (it == state.listings.end()) {
     // Nothing to compare with: read the listing, with the time taken
     // through the opened directory (or the caller's stat from just before).
     Listing listing;
