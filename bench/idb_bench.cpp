@@ -1,22 +1,31 @@
-// idb_bench.cpp - opening a record database against reading its file.
+// idb_bench.cpp - opening a record database, and opening it again, against
+// reading its file.
 //
-// A database of 1,000,000 records (generated; data lengths 0 to 120 bytes,
-// Gids spread over the 32-bit range, some of them written twice so that the
-// later copy wins) lies on drive C: of a temporary machine. IdbOpen scans it
-// and builds the index, as the program does at every open; the reference is
-// what a user would otherwise run over the file, a plain sequential read of
-// it in 64 KiB blocks. Both read the same file, warm in the host's cache,
-// best of three runs each; the times and their ratio are printed.
+// For each size given (records; by default 100,000, 1,000,000 and
+// 4,000,000) a generated database (data lengths 0 to 120 bytes, Gids spread
+// over the 32-bit range, every 50th record a later copy of an earlier Gid)
+// lies on drive C: of a temporary machine. One run opens it with IdbOpen,
+// closes it and opens it again with no release of the pools between, as a
+// run of the program does when it evaluates the client and then merges into
+// it; the reference is what a user would otherwise run over the file, a
+// plain sequential read in 64 KiB blocks. Everything reads the same file,
+// warm in the host's cache. Each size runs in a process of its own so that
+// its peak memory is its own; the times are the best of the runs.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "idb/idb.h"
+#include "le.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "temp_machine.h"
@@ -26,21 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr uint32_t kRecords = 1000000;
 constexpr int kRuns = 3;
 
-void PutWord(std::string& out, uint32_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
+using zubtest::PutDword;
+using zubtest::PutWord;
 
-void PutDword(std::string& out, uint32_t value) {
-  PutWord(out, value & 0xFFFF);
-  PutWord(out, value >> 16);
-}
-
-// Writes the database; gives the number of distinct Gids in it.
-uint32_t WriteDatabase(const std::string& hostPath) {
+// Writes the database of RECORDS records; gives the number of distinct Gids.
+uint32_t WriteDatabase(const std::string& hostPath, uint32_t records) {
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
   std::string block;
   PutWord(block, IDB_FILE_MAGIC);
@@ -49,7 +50,7 @@ uint32_t WriteDatabase(const std::string& hostPath) {
   uint32_t offset = IDB_FILE_HEADER_SIZE;
   uint32_t state = 12345;
   uint32_t distinct = 0;
-  for (uint32_t i = 0; i < kRecords; i++) {
+  for (uint32_t i = 0; i < records; i++) {
     state = state * 1103515245u + 12345u;
     uint32_t length = (state >> 16) % 121;
     // Every 50th record repeats the Gid of the record 999 before it.
@@ -91,16 +92,34 @@ double PlainRead(const std::string& hostPath, uint64_t* bytes) {
   return Seconds(start);
 }
 
-}  // namespace
+// One timed IdbOpen; gives the seconds, or a negative figure when it failed.
+double TimedOpen(IdbHandle* handle) {
+  Clock::time_point start = Clock::now();
+  WORD status = IdbOpen("C:\\MAIN.IDX", handle);
+  double seconds = Seconds(start);
+  if (status != IDB_OPEN_OK) {
+    std::fprintf(stderr, "idb_bench: IdbOpen gave %u\n", status);
+    return -1;
+  }
+  return seconds;
+}
 
-int main() {
+// Peak resident memory of this process so far, in MB.
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+int RunSize(uint32_t records) {
   zubtest::TempMachine machine;
   const std::string host = machine.hostC("MAIN.IDX");
   machine.writeFile(host, "");
-  uint32_t distinct = WriteDatabase(host);
+  uint32_t distinct = WriteDatabase(host, records);
+  double beforeOpen = PeakMegabytes();
 
   double openBest = 1e9;
-  double closeBest = 1e9;
+  double reopenBest = 1e9;
   double readBest = 1e9;
   uint64_t bytes = 0;
   DWORD count = 0;
@@ -109,37 +128,70 @@ int main() {
     MemReset();
     LogReset();
     IdbHandle handle = nullptr;
-    Clock::time_point start = Clock::now();
-    WORD status = IdbOpen("C:\\MAIN.IDX", &handle);
-    openBest = std::min(openBest, Seconds(start));
-    if (status != IDB_OPEN_OK) {
-      std::fprintf(stderr, "idb_bench: IdbOpen gave %u\n", status);
+    double first = TimedOpen(&handle);
+    if (first < 0) return 1;
+    count = IdbRecordCount(handle);
+    IdbClose(handle);
+    double again = TimedOpen(&handle);
+    if (again < 0) return 1;
+    if (IdbRecordCount(handle) != count) {
+      std::fprintf(stderr, "idb_bench: the reopen indexed %lu records, the open %lu\n",
+                   static_cast<unsigned long>(IdbRecordCount(handle)),
+                   static_cast<unsigned long>(count));
       return 1;
     }
-    count = IdbRecordCount(handle);
-    start = Clock::now();
     IdbClose(handle);
-    closeBest = std::min(closeBest, Seconds(start));
     MemReleaseAll();
+    openBest = std::min(openBest, first);
+    reopenBest = std::min(reopenBest, again);
   }
-  // The share of the open that is the entries' own allocation: as many
-  // MemAlloc calls of an index entry's size, on fresh pools.
-  MemReset();
-  Clock::time_point start = Clock::now();
-  for (DWORD i = 0; i < count; i++) MemAlloc(sizeof(IdbIndexEntry));
-  double allocSeconds = Seconds(start);
-  MemReleaseAll();
   if (count != distinct) {
     std::fprintf(stderr, "idb_bench: %lu records indexed, %lu expected\n",
                  static_cast<unsigned long>(count), static_cast<unsigned long>(distinct));
     return 1;
   }
-  std::printf("database: %u records (%lu live Gids), %.1f MB\n", kRecords,
-              static_cast<unsigned long>(count), bytes / 1e6);
-  std::printf("IdbOpen (scan and index):  %.3f s\n", openBest);
-  std::printf("  of which MemAlloc of the entries: %.3f s\n", allocSeconds);
-  std::printf("IdbClose (free the index): %.3f s\n", closeBest);
-  std::printf("read() in 64 KiB blocks:   %.3f s\n", readBest);
-  std::printf("ratio IdbOpen / read:      %.2f\n", openBest / readBest);
+  double perRecord = 1e9 / records;
+  std::printf("%u records (%lu live Gids), %.1f MB file; best of %d runs\n", records,
+              static_cast<unsigned long>(count), bytes / 1e6, kRuns);
+  std::printf("  read() in 64 KiB blocks: %8.4f s  %6.1f ns/record\n", readBest,
+              readBest * perRecord);
+  std::printf("  IdbOpen, first:          %8.4f s  %6.1f ns/record  ratio to read %.2f\n",
+              openBest, openBest * perRecord, openBest / readBest);
+  std::printf("  IdbOpen, reopen:         %8.4f s  %6.1f ns/record  ratio to read %.2f, "
+              "to the first open %.2f\n",
+              reopenBest, reopenBest * perRecord, reopenBest / readBest, reopenBest / openBest);
+  std::printf("  peak memory: %.1f MB (%.1f MB before the first open)\n", PeakMegabytes(),
+              beforeOpen);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<uint32_t> sizes;
+  for (int i = 1; i < argc; i++) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(argv[i], &end, 10);
+    if (*end != 0 || value == 0 || value > 20000000) {
+      std::fprintf(stderr, "usage: idb_bench [RECORDS ...] (each 1..20000000)\n");
+      return 2;
+    }
+    sizes.push_back(static_cast<uint32_t>(value));
+  }
+  if (sizes.empty()) sizes = {100000, 1000000, 4000000};
+  int failed = 0;
+  for (uint32_t records : sizes) {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+      int status = RunSize(records);
+      std::fflush(stdout);
+      _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      failed = 1;
+  }
+  return failed;
 }

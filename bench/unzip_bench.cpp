@@ -19,6 +19,7 @@
 #include "mem/mem.h"
 #include "package/package.h"
 #include "content.h"
+#include "le.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 
@@ -27,10 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void PutWord(std::string& out, uint32_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
+using zubtest::PutWord;
 
 void PutString(std::string& out, const std::string& text) {
   PutWord(out, static_cast<uint32_t>(text.size()));

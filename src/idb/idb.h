@@ -31,30 +31,37 @@
  *  - a superseded record is skipped; of two live copies of one Gid the
  *    later one in the file wins, and the Gid counts once;
  *  - a cut tail: a header cut short by the end of the file (1 to 21 bytes
- *    after the last record) fails the open with IDB_OPEN_BAD; data cut
- *    short is indexed, and reading that record fails;
+ *    after the last record) fails the open with IDB_OPEN_BAD; a last record
+ *    whose data the end of the file cuts short is an append that never
+ *    completed: it is not indexed (an older copy of its Gid stays the live
+ *    one) and the next append cuts the file back to where it began;
+ *  - a read that fails fails the open with IDB_OPEN_BAD, as the platform's
+ *    scan did, and is told apart from damage (IDB_SCAN_READ_FAILED);
  *  - a header without the record magic at offset p is resynced: the
  *    candidates p+1, p+2, ... are tried, and the first whose data is
  *    followed at once by another record header is where the scan goes on
  *    ("Resyncing record" is logged once); the records skipped over are lost
  *    to the index, and without such a candidate the open fails.
  *
- * Writing rules (idbwrite.cpp): the file only grows. A record of unchanged
+ * Writing rules (idbwrite.cpp): the file only grows, but for a cut last
+ * record, which the next append cuts off first. A record of unchanged
  * length is rewritten in place; any other write appends header and data at
  * the end, and then marks the old copy superseded in place. Data is always
  * written plain. A write that fails or is cancelled leaves the file as it
  * was before that record: an append is cut back to the old end, an in-place
- * rewrite gets its old bytes back.
+ * rewrite gets its old bytes back. When the cut-back fails as well, what
+ * stays is what the next open finds: a whole new copy is the later of two
+ * live ones and wins (the write counts as done), a part of one is a cut last
+ * record (the write counts as not done).
  *
- * A handle whose last record has its data cut short by the end of the file
- * takes no append (0, nothing written): at the file's end the new record
- * would stand inside the cut one, where the next open steps over it and
- * never sees it, and filling the gap would make the cut record read as data
- * it never had. The same holds when a resync passed over a candidate only
- * because the file ended where the header after its data should stand: an
- * appended record would then be that header, and the next open would go on
- * from the candidate and lose the records in its data. Rewrites in place of
- * other records still work.
+ * An append never makes a resync candidate good that the open passed over:
+ * a candidate whose next header would stand near enough to the end for a
+ * write to reach it (past where a cut last record could begin) is kept
+ * barred, and an append is refused (0, nothing written) when it would put
+ * the record magic at that place. Every other append goes ahead; one that
+ * puts other bytes there settles the candidate for good. When more such
+ * candidates were met than the handle can keep (IDB_BARRED_MOST), every
+ * append is refused. Rewrites in place still work.
  */
 #ifndef SETUP_IDB_H
 #define SETUP_IDB_H
@@ -120,25 +127,37 @@ typedef struct IdbIndexEntry {
  * IdbClose. Beside the list, an open-addressed table finds a Gid in
  * constant time: slotCount is a power of two (0 while no entry exists), at
  * least twice count, and every entry of the list is in exactly one slot. A
- * slot is a tag byte (0 empty, else a hash of the slot's Gid) and an entry
- * pointer, kept apart in segment blocks of 64 KiB: IDB_TAG_SEGMENT tags or
- * IDB_ENTRY_SEGMENT pointers each (one smaller block of each while the table
- * is smaller than that).
+ * slot is one DWORD cell, 0 when empty, kept in segment blocks of 64 KiB
+ * (IDB_CELL_SEGMENT cells each; one smaller block while the table is smaller
+ * than that). A cell holds a tag (a hash of the slot's Gid, never 0) and a
+ * reference to the entry, a far pointer in the platform's manner: the number
+ * of the entry's pool area in the handle's area list and the entry's offset
+ * in that area, in eights.
  */
-#define IDB_TAG_SEGMENT 0x10000UL /* tags per segment block */
-#define IDB_ENTRY_SEGMENT (0x10000UL / sizeof(struct IdbIndexEntry FAR*)) /* pointers per block */
+#define IDB_CELL_SEGMENT (0x10000UL / sizeof(DWORD)) /* cells per segment block */
+#define IDB_CELL_TAG_SHIFT 26                    /* bits 31..26: the tag, 1..63 */
+#define IDB_CELL_TAG_MASK 0xFC000000UL
+#define IDB_CELL_AREA_SHIFT 12                   /* bits 25..12: the area's number */
+#define IDB_CELL_AREA_MASK 0x03FFF000UL
+#define IDB_CELL_OFFSET_MASK 0x00000FFFUL        /* bits 11..0: the offset / 8 */
+#define IDB_BARRED_MOST 16 /* resync candidates an open handle keeps barred */
 
 typedef struct IdbHandleRec {
   HFILE file;                                /* open for the handle's whole life */
   IdbIndexEntry FAR* index;                  /* live entries, most recently added first */
   DWORD count;                               /* entries in the list */
   char path[PATH_SIZE];                      /* as opened; [0] is the drive letter */
-  LPBYTE FAR* tagSegments;                   /* the tag blocks */
-  IdbIndexEntry FAR* FAR* FAR* entrySegments; /* the pointer blocks */
+  DWORD FAR* FAR* cellSegments;              /* the cell blocks */
   DWORD slotCount;                           /* slots in the table; 0 or a power of two */
-  DWORD scanEnd; /* appends are refused while the file ends below it: where the scan
-                    stopped (the declared end of the last record), or further, the end
-                    of a header that a resync looked for past the end of the file */
+  LPBYTE FAR* areas;     /* the pool areas that hold entries, by number */
+  WORD areaCount;        /* numbers given, 0..areaRoom */
+  WORD areaRoom;         /* places in areas; 0 or a power of two */
+  LPWORD areaSlots;      /* areaRoom * 2 slots: an area's number + 1, or 0 empty */
+  LPBYTE lastArea;       /* the area of the entry added last, and its number */
+  WORD lastAreaNumber;
+  DWORD cutAt;       /* 0, or where the last record begins when its data is cut short */
+  WORD barredCount;  /* places in barred; IDB_BARRED_MOST + 1: more were met */
+  DWORD barred[IDB_BARRED_MOST]; /* where the header after a barred candidate's data stands */
 } IdbHandleRec;
 
 typedef IdbHandleRec FAR* IdbHandle;
@@ -148,14 +167,16 @@ typedef BOOL (*IdbVisitor)(IdbHandle handle, Gid gid, WORD length);
 
 /*
  * What the scan of IdbOpen meets, for the database tool: each event gives
- * the file offset and the 22 bytes read there (null for IDB_SCAN_CUT and
- * IDB_SCAN_SEEK_FAILED). The default is none.
+ * the file offset and the 22 bytes read there (null for IDB_SCAN_CUT,
+ * IDB_SCAN_SEEK_FAILED and IDB_SCAN_READ_FAILED). The default is none.
  */
-#define IDB_SCAN_RECORD 1      /* a record header; indexed unless superseded */
+#define IDB_SCAN_RECORD 1      /* a record header; indexed unless superseded or cut */
 #define IDB_SCAN_DAMAGED 2     /* no record magic here: a resync begins */
 #define IDB_SCAN_CUT 3         /* a header cut short by the end of the file */
 #define IDB_SCAN_NO_RESYNC 4   /* no good record after a damaged one */
 #define IDB_SCAN_SEEK_FAILED 5 /* positioning failed */
+#define IDB_SCAN_READ_FAILED 6 /* the file could not be read here */
+#define IDB_SCAN_CUT_DATA 7    /* after its IDB_SCAN_RECORD: the last record's data is cut short */
 typedef void (*IdbScanWatcher)(WORD event, DWORD offset, const IdbRecordHeader FAR* header);
 void IdbSetScanWatcher(IdbScanWatcher watcher);
 
@@ -174,6 +195,7 @@ void IdbUnscramble(LPBYTE data, WORD length);
 IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid);
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header);
 void IdbIndexExpect(IdbHandle handle, DWORD entries);
+void IdbIndexPrefetch(IdbHandle handle, Gid gid);
 void IdbIndexFree(IdbHandle handle);
 
 /* The writer. */

@@ -29,7 +29,9 @@
 #include "mem/mem.h"
 
 #define IDB_FIRST_SLOT_COUNT 256UL /* slots of a new table */
-#define IDB_MOST_GROWTH 32UL       /* IdbIndexExpect: at most this many times the entries */
+#define IDB_MOST_GROWTH 4UL        /* IdbIndexExpect: at most this many times the entries */
+#define IDB_BUILD_LOOKAHEAD 8      /* slots whose entries a rebuild fetches ahead */
+#define IDB_FIRST_AREA_ROOM 16     /* places in a new area list */
 
 typedef IdbIndexEntry FAR* IdbEntryRef;
 
@@ -44,42 +46,119 @@ static DWORD SlotOfGid(Gid gid, DWORD slotCount) {
   return (mixed ^ (mixed >> 16)) & (slotCount - 1);
 }
 
-/* The tag of Gid's slot: another multiplicative hash, never 0. */
-static BYTE TagOfGid(Gid gid) {
-  BYTE tag = (BYTE)((gid * 0x85EBCA77UL) >> 24);
-  return tag != 0 ? tag : 1;
+/* The tag of Gid's slot: another multiplicative hash, in the cell's tag
+   bits, never 0. */
+static DWORD TagOfGid(Gid gid) {
+  DWORD tag = (gid * 0x85EBCA77UL) >> IDB_CELL_TAG_SHIFT;
+  return (tag != 0 ? tag : 1) << IDB_CELL_TAG_SHIFT;
 }
 
-/* Tags and pointers per block of a table of SLOTCOUNT slots. */
-static DWORD TagsPerBlock(DWORD slotCount) {
-  return slotCount < IDB_TAG_SEGMENT ? slotCount : IDB_TAG_SEGMENT;
+/* Cells per block of a table of SLOTCOUNT slots. */
+static DWORD CellsPerBlock(DWORD slotCount) {
+  return slotCount < IDB_CELL_SEGMENT ? slotCount : IDB_CELL_SEGMENT;
 }
 
-static DWORD EntriesPerBlock(DWORD slotCount) {
-  return slotCount < IDB_ENTRY_SEGMENT ? slotCount : IDB_ENTRY_SEGMENT;
+static DWORD FAR* SlotCell(IdbHandle handle, DWORD slot) {
+  return handle->cellSegments[slot / IDB_CELL_SEGMENT] + slot % IDB_CELL_SEGMENT;
 }
 
-static LPBYTE TagCell(IdbHandle handle, DWORD slot) {
-  return handle->tagSegments[slot / IDB_TAG_SEGMENT] + slot % IDB_TAG_SEGMENT;
+/* The slot of AREA in the handle's area slots: the one that holds its
+   number, or the empty one where its probe ends. */
+static WORD AreaSlot(IdbHandle handle, LPBYTE area) {
+  WORD mask = (WORD)(handle->areaRoom * 2 - 1);
+  DWORD mixed = (DWORD)SELECTOROF(area) * 0x9E3779B1UL;
+  WORD slot = (WORD)((mixed ^ (mixed >> 16)) & mask);
+  WORD number;
+
+  while ((number = handle->areaSlots[slot]) != 0 && handle->areas[number - 1] != area)
+    slot = (WORD)((slot + 1) & mask);
+  return slot;
 }
 
-static IdbEntryRef FAR* EntryCell(IdbHandle handle, DWORD slot) {
-  return handle->entrySegments[slot / IDB_ENTRY_SEGMENT] + slot % IDB_ENTRY_SEGMENT;
+/* Room for twice the areas: a new list and new slots holding the old ones.
+   An area is a pool's, and a pool takes two of the platform's handles, so
+   there are fewer than the 16384 areas that a cell's 14 bits can number. */
+static void AreaListGrow(IdbHandle handle) {
+  WORD room = handle->areaRoom == 0 ? IDB_FIRST_AREA_ROOM : (WORD)(handle->areaRoom * 2);
+  LPBYTE FAR* areas = (LPBYTE FAR*)MemAlloc((DWORD)room * sizeof(LPBYTE));
+  WORD number;
+
+  if (handle->areaCount != 0) memcpy(areas, handle->areas, handle->areaCount * sizeof(LPBYTE));
+  MemFree(handle->areas);
+  MemFree(handle->areaSlots);
+  handle->areas = areas;
+  handle->areaRoom = room;
+  handle->areaSlots = (LPWORD)MemAlloc((DWORD)room * 2 * sizeof(WORD));
+  for (number = 0; number < handle->areaCount; number++)
+    handle->areaSlots[AreaSlot(handle, areas[number])] = (WORD)(number + 1);
+}
+
+/* The number of the area that begins at AREA, given it a new one when it
+   has none yet. Entries come mostly one area after another, so the last
+   area answers most calls. */
+static WORD AreaNumber(IdbHandle handle, LPBYTE area) {
+  WORD slot;
+
+  if (area == handle->lastArea && handle->areaCount != 0) return handle->lastAreaNumber;
+  if (handle->areaCount == handle->areaRoom) {
+    /* Out of what a cell can name: as out of memory, with no way on. */
+    if (handle->areaRoom > IDB_CELL_AREA_MASK >> IDB_CELL_AREA_SHIFT)
+      FatalAppExit(0, "Setup cannot continue.");
+    AreaListGrow(handle);
+  }
+  slot = AreaSlot(handle, area);
+  if (handle->areaSlots[slot] == 0) {
+    handle->areas[handle->areaCount] = area;
+    handle->areaSlots[slot] = ++handle->areaCount;
+  }
+  handle->lastArea = area;
+  handle->lastAreaNumber = (WORD)(handle->areaSlots[slot] - 1);
+  return handle->lastAreaNumber;
+}
+
+/* An entry's reference: its area's number and its offset in the area, in
+   eights (MemAlloc's small blocks lie below MEM_SMALL_SPAN at multiples of
+   8). */
+static DWORD RefOfEntry(IdbHandle handle, IdbEntryRef entry) {
+  WORD offset = OFFSETOF(entry);
+  return (DWORD)AreaNumber(handle, (LPBYTE)entry - offset) << IDB_CELL_AREA_SHIFT | offset >> 3;
+}
+
+static IdbEntryRef EntryOfCell(IdbHandle handle, DWORD cell) {
+  return (IdbEntryRef)(handle->areas[(cell & IDB_CELL_AREA_MASK) >> IDB_CELL_AREA_SHIFT] +
+                       ((cell & IDB_CELL_OFFSET_MASK) << 3));
 }
 
 static void SlotTableFree(IdbHandle handle) {
-  DWORD tagBlocks, entryBlocks, block;
+  DWORD blocks, block;
 
   if (handle->slotCount == 0) return;
-  tagBlocks = handle->slotCount / TagsPerBlock(handle->slotCount);
-  entryBlocks = handle->slotCount / EntriesPerBlock(handle->slotCount);
-  for (block = 0; block < tagBlocks; block++) MemFree(handle->tagSegments[block]);
-  for (block = 0; block < entryBlocks; block++) MemFree(handle->entrySegments[block]);
-  MemFree(handle->tagSegments);
-  MemFree(handle->entrySegments);
-  handle->tagSegments = NULL;
-  handle->entrySegments = NULL;
+  blocks = handle->slotCount / CellsPerBlock(handle->slotCount);
+  for (block = 0; block < blocks; block++) MemFree(handle->cellSegments[block]);
+  MemFree(handle->cellSegments);
+  handle->cellSegments = NULL;
   handle->slotCount = 0;
+}
+
+/* A hint to the processor to fetch ADDRESS's cache line now; no effect on
+   what the program computes. */
+#if defined(__GNUC__)
+#define FETCH_EARLY(address) __builtin_prefetch(address)
+#else
+#define FETCH_EARLY(address) ((void)(address))
+#endif
+
+/*
+ * IdbIndexPrefetch: GID will be looked up soon; the cache lines where its
+ * probe starts are fetched now, so that the lookup of a Gid of a large
+ * table does not wait for memory. Changes nothing.
+ */
+void IdbIndexPrefetch(IdbHandle handle, Gid gid) {
+  DWORD slot;
+
+  if (handle->slotCount == 0) return;
+  slot = SlotOfGid(gid, handle->slotCount);
+  FETCH_EARLY(SlotCell(handle, slot));
 }
 
 /*
@@ -89,12 +168,12 @@ static void SlotTableFree(IdbHandle handle) {
 static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
   DWORD mask = handle->slotCount - 1;
   DWORD slot = SlotOfGid(gid, handle->slotCount);
-  BYTE tag = TagOfGid(gid);
-  BYTE found;
+  DWORD tag = TagOfGid(gid);
+  DWORD cell;
 
-  while ((found = *TagCell(handle, slot)) != 0) {
-    if (found == tag) {
-      IdbEntryRef candidate = *EntryCell(handle, slot);
+  while ((cell = *SlotCell(handle, slot)) != 0) {
+    if ((cell & IDB_CELL_TAG_MASK) == tag) {
+      IdbEntryRef candidate = EntryOfCell(handle, cell);
       if (candidate->header.gid == gid) {
         *entry = candidate;
         return slot;
@@ -106,32 +185,38 @@ static DWORD SlotFind(IdbHandle handle, Gid gid, IdbEntryRef FAR* entry) {
   return slot;
 }
 
-/* Puts ENTRY, whose Gid the table does not hold, into SLOT (empty). */
-static void SlotFill(IdbHandle handle, DWORD slot, IdbEntryRef entry) {
-  *TagCell(handle, slot) = TagOfGid(entry->header.gid);
-  *EntryCell(handle, slot) = entry;
+/* Puts the entry of REF, whose Gid GID the table does not hold, into SLOT
+   (empty). */
+static void SlotFill(IdbHandle handle, DWORD slot, Gid gid, DWORD ref) {
+  *SlotCell(handle, slot) = TagOfGid(gid) | ref;
 }
 
-/* A fresh table of SLOTCOUNT slots holding every entry of the list. */
+/* A fresh table of SLOTCOUNT slots holding every entry of the old one. The
+   old slots are read in order, and the new slots of the entries a few
+   steps ahead are fetched early, as the scan does for its headers. */
 static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
-  DWORD tagsPerBlock = TagsPerBlock(slotCount);
-  DWORD entriesPerBlock = EntriesPerBlock(slotCount);
-  DWORD tagBlocks = slotCount / tagsPerBlock;
-  DWORD entryBlocks = slotCount / entriesPerBlock;
-  DWORD block;
-  IdbEntryRef entry;
+  IdbHandleRec old = *handle;
+  DWORD cellsPerBlock = CellsPerBlock(slotCount);
+  DWORD blocks = slotCount / cellsPerBlock;
+  DWORD block, slot, ahead;
   IdbEntryRef none;
 
-  SlotTableFree(handle);
-  handle->tagSegments = (LPBYTE FAR*)MemAlloc(tagBlocks * sizeof(LPBYTE));
-  handle->entrySegments = (IdbEntryRef FAR* FAR*)MemAlloc(entryBlocks * sizeof(IdbEntryRef FAR*));
-  for (block = 0; block < tagBlocks; block++)
-    handle->tagSegments[block] = (LPBYTE)MemAlloc(tagsPerBlock);
-  for (block = 0; block < entryBlocks; block++)
-    handle->entrySegments[block] = (IdbEntryRef FAR*)MemAlloc(entriesPerBlock * sizeof(IdbEntryRef));
+  handle->cellSegments = (DWORD FAR* FAR*)MemAlloc(blocks * sizeof(DWORD FAR*));
+  for (block = 0; block < blocks; block++)
+    handle->cellSegments[block] = (DWORD FAR*)MemAlloc(cellsPerBlock * sizeof(DWORD));
   handle->slotCount = slotCount;
-  for (entry = handle->index; entry != NULL; entry = entry->next)
-    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry);
+  for (slot = 0, ahead = 0; slot < old.slotCount; slot++) {
+    DWORD cell;
+    IdbEntryRef entry;
+    for (; ahead < old.slotCount && ahead < slot + IDB_BUILD_LOOKAHEAD; ahead++)
+      if (*SlotCell(&old, ahead) != 0) FETCH_EARLY(EntryOfCell(&old, *SlotCell(&old, ahead)));
+    cell = *SlotCell(&old, slot);
+    if (cell == 0) continue;
+    entry = EntryOfCell(&old, cell);
+    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry->header.gid,
+             cell & ~IDB_CELL_TAG_MASK);
+  }
+  SlotTableFree(&old);
 }
 
 /*
@@ -151,6 +236,7 @@ IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid) {
    a new entry in front of the list. */
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   IdbEntryRef entry = NULL;
+  IdbEntryRef found;
   DWORD slot = 0;
 
   if (handle->slotCount != 0) slot = SlotFind(handle, header->gid, &entry);
@@ -163,10 +249,11 @@ void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   entry->next = handle->index;
   handle->index = entry;
   handle->count++;
-  if (handle->count * 2 > handle->slotCount)
+  if (handle->count * 2 > handle->slotCount) {
     SlotTableBuild(handle, handle->slotCount == 0 ? IDB_FIRST_SLOT_COUNT : handle->slotCount * 2);
-  else
-    SlotFill(handle, slot, entry);
+    slot = SlotFind(handle, header->gid, &found);
+  }
+  SlotFill(handle, slot, header->gid, RefOfEntry(handle, entry));
 }
 
 /*
@@ -197,4 +284,11 @@ void IdbIndexFree(IdbHandle handle) {
   handle->index = NULL;
   handle->count = 0;
   SlotTableFree(handle);
+  MemFree(handle->areas);
+  MemFree(handle->areaSlots);
+  handle->areas = NULL;
+  handle->areaSlots = NULL;
+  handle->areaCount = 0;
+  handle->areaRoom = 0;
+  handle->lastArea = NULL;
 }

@@ -16,6 +16,8 @@
 #define LFILE_ERROR ((UINT)HFILE_ERROR) /* an _lread error in its UINT result */
 #define SCAN_BUFFER_SIZE 0x8000          /* bytes IdbOpen reads at a time */
 #define SCAN_SAMPLE_RECORDS 65536UL      /* entries before the index is sized from the file */
+#define SCAN_LOOKAHEAD 16                /* headers whose slots are fetched ahead of the scan */
+#define IDB_LARGEST_RECORD (IDB_RECORD_HEADER_SIZE + 0xFFFFUL) /* header and data at most */
 
 /* Module state. Neither IdbOpen nor IdbFindFile is re-entered. */
 static IdbRecordHeader ScanHeader;  /* IdbOpen: the header just read */
@@ -23,9 +25,12 @@ static BYTE ScanBuffer[SCAN_BUFFER_SIZE]; /* IdbOpen: file bytes from ScanStart 
 static DWORD ScanStart;             /* IdbOpen: file offset of ScanBuffer[0] */
 static DWORD ScanLength;            /* IdbOpen: bytes valid in ScanBuffer, <= its size */
 static DWORD ScanFilePosition;      /* IdbOpen: where the file stands, as the scan left it */
+static DWORD ScanFileLength;        /* IdbOpen: the file's length */
 static struct find_t FindRecord;    /* IdbFindFile: the directory search */
 static char FindPattern[PATH_SIZE]; /* IdbFindFile: folder\*.* */
 static IdbScanWatcher ScanWatcher;  /* told of each step of a scan; null for none */
+static DWORD AheadAt;               /* IdbOpen: the next header the look-ahead visits */
+static WORD AheadCount;             /* IdbOpen: headers the look-ahead is in front of the scan */
 
 void IdbSetScanWatcher(IdbScanWatcher watcher) { ScanWatcher = watcher; }
 
@@ -71,6 +76,37 @@ LPSTR IdbFindFile(LPSTR outPath, LPCSTR folder, DWORD type) {
 }
 
 /*
+ * A resync passed over a candidate whose next header would stand at NEXT.
+ * Bytes before the last record never change, but an append writes at the
+ * end of the file, and cutting back a cut last record (which begins less
+ * than one whole record before the end) rewrites what follows it; so a
+ * candidate whose next header reaches that far is kept for the writer to
+ * check. Which of them can still matter is settled once the scan is over.
+ */
+static void IdbBarCandidate(IdbHandle handle, DWORD next) {
+  if (ScanFileLength > IDB_LARGEST_RECORD &&
+      next + IDB_RECORD_HEADER_SIZE <= ScanFileLength - IDB_LARGEST_RECORD)
+    return;
+  if (handle->barredCount < IDB_BARRED_MOST)
+    handle->barred[handle->barredCount++] = next;
+  else
+    handle->barredCount = IDB_BARRED_MOST + 1;
+}
+
+/* Once the scan is over: a barred candidate whose next header lies whole
+   below FIXEDEND, where no write will ever reach, was passed over for good. */
+static void IdbSettleBarred(IdbHandle handle, DWORD fixedEnd) {
+  WORD kept = 0;
+  WORD at;
+
+  if (handle->barredCount > IDB_BARRED_MOST) return;
+  for (at = 0; at < handle->barredCount; at++)
+    if (handle->barred[at] + IDB_RECORD_HEADER_SIZE > fixedEnd)
+      handle->barred[kept++] = handle->barred[at];
+  handle->barredCount = kept;
+}
+
+/*
  * IdbResync: the 22 bytes at p held no record magic and the file stands at
  * p + 22. Candidates p+1, p+2, ... are tried; one is taken only when another
  * record header begins exactly where its data ends, so the last record of a
@@ -90,22 +126,26 @@ DWORD IdbResync(IdbHandle handle, IdbRecordHeader FAR* header) {
   candidate -= IDB_RECORD_HEADER_SIZE - 1;
   if (_llseek(file, candidate, 0) != candidate) return 0;
   for (;;) {
-    if (_lread(file, header, IDB_RECORD_HEADER_SIZE) != IDB_RECORD_HEADER_SIZE) return 0;
+    got = _lread(file, header, IDB_RECORD_HEADER_SIZE);
+    if (got != IDB_RECORD_HEADER_SIZE) {
+      if (got == LFILE_ERROR) Watch(IDB_SCAN_READ_FAILED, (DWORD)candidate, NULL);
+      return 0;
+    }
     if (header->magic == IDB_RECORD_MAGIC) {
       if (_llseek(file, header->length, 1) == HFILE_ERROR) return 0;
       got = _lread(file, &following, IDB_RECORD_HEADER_SIZE);
-      if (got == LFILE_ERROR) return 0;
+      if (got == LFILE_ERROR) {
+        Watch(IDB_SCAN_READ_FAILED, (DWORD)candidate + IDB_RECORD_HEADER_SIZE + header->length,
+              NULL);
+        return 0;
+      }
       if (got == IDB_RECORD_HEADER_SIZE && following.magic == IDB_RECORD_MAGIC) {
         if (_llseek(file, candidate + IDB_RECORD_HEADER_SIZE, 0) == HFILE_ERROR) return 0;
         return (DWORD)candidate;
       }
-      if (got < IDB_RECORD_HEADER_SIZE && (got < 2 || following.magic == IDB_RECORD_MAGIC)) {
-        /* Passed over only because the file ends too soon for the header
-           after its data: a record appended there would make this
-           candidate the one taken. */
-        DWORD past = (DWORD)candidate + 2 * IDB_RECORD_HEADER_SIZE + header->length;
-        if (past > handle->scanEnd) handle->scanEnd = past;
-      }
+      /* Passed over; an append near the end of the file could still put
+         a header after its data. */
+      IdbBarCandidate(handle, (DWORD)candidate + IDB_RECORD_HEADER_SIZE + header->length);
     }
     candidate++;
     if (_llseek(file, candidate, 0) != candidate) return 0;
@@ -137,19 +177,47 @@ static LONG ScanAt(HFILE file, DWORD offset) {
 }
 
 /*
+ * The look-ahead of the scan: the headers that follow OFFSET in the scan
+ * buffer, up to SCAN_LOOKAHEAD of them, have their Gids' slots fetched
+ * early, so that the lookups of a large index overlap instead of waiting
+ * for memory one by one. It follows the same chain of lengths as the scan;
+ * after a resync it starts again from where the scan stands.
+ */
+static void LookAhead(IdbHandle handle, DWORD offset) {
+  IdbRecordHeader FAR* ahead;
+
+  if (AheadAt <= offset) {
+    AheadAt = offset;
+    AheadCount = 0;
+  }
+  while (AheadCount < SCAN_LOOKAHEAD && AheadAt >= ScanStart &&
+         AheadAt - ScanStart + IDB_RECORD_HEADER_SIZE <= ScanLength) {
+    ahead = (IdbRecordHeader FAR*)(ScanBuffer + (AheadAt - ScanStart));
+    if (ahead->magic == IDB_RECORD_MAGIC && (ahead->flags & IDB_FLAG_SUPERSEDED) == 0)
+      IdbIndexPrefetch(handle, ahead->gid);
+    AheadAt += IDB_RECORD_HEADER_SIZE + (DWORD)ahead->length;
+    AheadCount++;
+  }
+  if (AheadCount != 0) AheadCount--; /* the scan takes the header at OFFSET now */
+}
+
+/*
  * The scan of IdbOpen: one pass from offset 10 over each record header,
  * stepping over the data. The file is read a buffer at a time rather than
  * a header at a time, and stepping over data is arithmetic on the offset,
  * so a database of many small records costs few calls; what the scan finds
  * is the same as reading each header and positioning past its data would
- * give. Positioning past the end does not fail, so a record whose data is
- * cut short is indexed and the next header, finding no bytes, ends the scan
- * as the end of the file does.
+ * give. A last record whose data the end of the file cuts short is not
+ * indexed: the handle keeps where it begins, for the next append to cut back.
  *
  * From SCAN_SAMPLE_RECORDS entries on, each time the count reaches a power
  * of two (where the table would double next), the index is told how many
- * entries the whole file will give at the rate seen so far, so that it
- * grows to that size in one step instead of doubling its way up.
+ * entries the file will give if the rest of it holds records at the rate of
+ * those since the last such point, so that it grows towards that size in
+ * fewer steps than doubling takes. The rate of the latest records follows a
+ * file whose records grow larger, and IdbIndexExpect grows the table by a
+ * bounded step, so that a guess from a stretch of small records never sizes
+ * it for a tail of large ones.
  */
 static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   IdbHandle handle;
@@ -157,13 +225,15 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   DWORD offset = IDB_FILE_HEADER_SIZE;
   LONG fileLength;
   LONG available;
+  DWORD sampleOffset = IDB_FILE_HEADER_SIZE; /* where the records of the current rate begin */
+  DWORD sampleCount = 0;                     /* entries before them */
 
   *out = NULL;
   if (lstrlen(path) > PATH_SIZE - 1) return IDB_OPEN_MISSING;
   file = _lopen(path, mode);
   if (file == HFILE_ERROR) return IDB_OPEN_MISSING;
-  fileLength = _llseek(file, 0, 2); /* only for sizing the index */
-  if (_llseek(file, IDB_FILE_HEADER_SIZE, 0) == HFILE_ERROR) {
+  fileLength = _llseek(file, 0, 2);
+  if (fileLength == HFILE_ERROR || _llseek(file, IDB_FILE_HEADER_SIZE, 0) == HFILE_ERROR) {
     Watch(IDB_SCAN_SEEK_FAILED, 0, NULL);
     _lclose(file);
     return IDB_OPEN_BAD;
@@ -174,6 +244,9 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
   ScanStart = 0;
   ScanLength = 0;
   ScanFilePosition = IDB_FILE_HEADER_SIZE;
+  ScanFileLength = (DWORD)fileLength;
+  AheadAt = 0;
+  AheadCount = 0;
   for (;;) {
     available = ScanAt(file, offset);
     if (available == 0) break;
@@ -182,7 +255,12 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
       IdbClose(handle);
       return IDB_OPEN_BAD;
     }
-    if (available < IDB_RECORD_HEADER_SIZE) { /* a cut header, or a read error */
+    if (available == -2) {
+      Watch(IDB_SCAN_READ_FAILED, offset, NULL);
+      IdbClose(handle);
+      return IDB_OPEN_BAD;
+    }
+    if (available < IDB_RECORD_HEADER_SIZE) {
       Watch(IDB_SCAN_CUT, offset, NULL);
       IdbClose(handle);
       return IDB_OPEN_BAD;
@@ -203,18 +281,27 @@ static WORD IdbOpenMode(LPCSTR path, int mode, IdbHandle FAR* out) {
       }
       ScanFilePosition = offset + IDB_RECORD_HEADER_SIZE;
     }
+    LookAhead(handle, offset);
     Watch(IDB_SCAN_RECORD, offset, &ScanHeader);
+    if (ScanFileLength - offset < IDB_RECORD_HEADER_SIZE + (DWORD)ScanHeader.length) {
+      Watch(IDB_SCAN_CUT_DATA, offset, &ScanHeader);
+      handle->cutAt = offset;
+      break;
+    }
     if ((ScanHeader.flags & IDB_FLAG_SUPERSEDED) == 0) {
       ScanHeader.offset = offset;
       IdbIndexPut(handle, &ScanHeader);
-      if (handle->count >= SCAN_SAMPLE_RECORDS && (handle->count & (handle->count - 1)) == 0 &&
-          fileLength > (LONG)offset)
-        IdbIndexExpect(handle, ((DWORD)fileLength - IDB_FILE_HEADER_SIZE) /
-                                   ((offset - IDB_FILE_HEADER_SIZE) / handle->count));
+      if (handle->count >= SCAN_SAMPLE_RECORDS && (handle->count & (handle->count - 1)) == 0) {
+        IdbIndexExpect(handle, handle->count + (ScanFileLength - offset) /
+                                                   ((offset - sampleOffset) /
+                                                    (handle->count - sampleCount)));
+        sampleOffset = offset;
+        sampleCount = handle->count;
+      }
     }
     offset += IDB_RECORD_HEADER_SIZE + (DWORD)ScanHeader.length;
   }
-  if (offset > handle->scanEnd) handle->scanEnd = offset;
+  IdbSettleBarred(handle, handle->cutAt != 0 ? handle->cutAt : ScanFileLength);
   *out = handle;
   return IDB_OPEN_OK;
 }
@@ -275,7 +362,10 @@ void IdbReset(void) {
   ScanStart = 0;
   ScanLength = 0;
   ScanFilePosition = 0;
+  ScanFileLength = 0;
   memset(&FindRecord, 0, sizeof(FindRecord));
   FindPattern[0] = 0;
   ScanWatcher = NULL;
+  AheadAt = 0;
+  AheadCount = 0;
 }

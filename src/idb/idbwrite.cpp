@@ -35,9 +35,68 @@ static BOOL WriteBlock(HFILE file, const BYTE FAR* block, DWORD size) {
   return 1;
 }
 
-/* Cuts the file back to END: _lwrite of 0 bytes ends the file where it stands. */
-static void CutBackTo(HFILE file, DWORD end) {
-  if (_llseek(file, (LONG)end, 0) == (LONG)end) _lwrite(file, "", 0);
+/* Cuts the file back to END: _lwrite of 0 bytes ends the file where it
+   stands. Its result is 0 for a cut that failed as for one made, so the
+   file's end tells. 1 when the file now ends there. */
+static BOOL CutBackTo(HFILE file, DWORD end) {
+  return _llseek(file, (LONG)end, 0) == (LONG)end && _lwrite(file, "", 0) == 0 &&
+         _llseek(file, 0, 2) == (LONG)end;
+}
+
+/*
+ * The byte at AT once BLOCK (SIZE bytes) stands at END, the file's end:
+ * 1 with *VALUE set, 0 when the file ends before AT even then; -1 when the
+ * file cannot be read there.
+ */
+static int ByteAfterAppend(IdbHandle handle, DWORD at, DWORD end, const BYTE FAR* block,
+                           DWORD size, BYTE FAR* value) {
+  if (at >= end) {
+    if (at - end >= size) return 0;
+    *value = block[at - end];
+    return 1;
+  }
+  if (_llseek(handle->file, (LONG)at, 0) != (LONG)at || _lread(handle->file, value, 1) != 1)
+    return -1;
+  return 1;
+}
+
+/*
+ * Whether BLOCK may be appended at END (idb.h): 0 when it would put the
+ * record magic where the header after a barred resync candidate's data
+ * stands, or when the file cannot be read to tell. A candidate whose place
+ * the append fills with anything else can never become good again; *SETTLED
+ * gets how many of those the front of the list holds once they are moved
+ * there, for the caller to drop when the append is written.
+ */
+static BOOL AppendKeepsCandidatesBarred(IdbHandle handle, DWORD end, const BYTE FAR* block,
+                                        DWORD size, WORD FAR* settled) {
+  WORD at;
+
+  *settled = 0;
+  if (handle->barredCount > IDB_BARRED_MOST) return 0;
+  for (at = 0; at < handle->barredCount; at++) {
+    DWORD next = handle->barred[at];
+    BYTE low = 0;
+    BYTE high = 0;
+    int gotLow = ByteAfterAppend(handle, next, end, block, size, &low);
+    int gotHigh = ByteAfterAppend(handle, next + 1, end, block, size, &high);
+
+    if (gotLow < 0 || gotHigh < 0) return 0;
+    if (gotLow == 0 || gotHigh == 0) continue; /* its place is not all there yet */
+    if ((WORD)(low | (high << 8)) == IDB_RECORD_MAGIC) return 0;
+    handle->barred[at] = handle->barred[*settled];
+    handle->barred[(*settled)++] = next;
+  }
+  return 1;
+}
+
+/* Drops the first SETTLED barred candidates (AppendKeepsCandidatesBarred). */
+static void DropSettled(IdbHandle handle, WORD settled) {
+  WORD at;
+
+  for (at = settled; at < handle->barredCount; at++)
+    handle->barred[at - settled] = handle->barred[at];
+  handle->barredCount -= settled;
 }
 
 /* Writes BLOCK over the SIZE bytes at OFFSET; on failure the bytes that
@@ -78,7 +137,11 @@ static BOOL RewriteInPlace(HFILE file, DWORD offset, const BYTE FAR* block, DWOR
  * Refused (0, nothing written): a null handle; data missing for a length
  * above 0, which would leave a header whose data is not there; an end of
  * file below 10 bytes, where the reader would never look for a record; and
- * an append to a file whose last record's data is cut short.
+ * an append that would make a barred resync candidate good (idb.h).
+ *
+ * Gives what the file holds: 1 also when the old copy could not be marked
+ * superseded and the new one could not be taken back, since the next open
+ * takes the new one.
  */
 BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD kind) {
   IdbRecordHeader header;
@@ -102,13 +165,27 @@ BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD k
     memcpy(block, &header, IDB_RECORD_HEADER_SIZE);
     ok = RewriteInPlace(handle->file, header.offset, block, size);
   } else {
+    WORD settled = 0;
     header.offset = IdbReserveSpace(handle, size);
     ok = header.offset >= IDB_FILE_HEADER_SIZE;
     if (ok) {
       memcpy(block, &header, IDB_RECORD_HEADER_SIZE);
-      ok = WriteBlock(handle->file, block, size) &&
-           (entry == NULL || IdbMarkSuperseded(handle, entry));
-      if (!ok) CutBackTo(handle->file, header.offset);
+      ok = AppendKeepsCandidatesBarred(handle, header.offset, block, size, &settled) &&
+           _llseek(handle->file, (LONG)header.offset, 0) == (LONG)header.offset;
+    }
+    if (ok) {
+      BOOL whole = WriteBlock(handle->file, block, size);
+      ok = whole && (entry == NULL || IdbMarkSuperseded(handle, entry));
+      /* A new copy that cannot be taken back is the live one from now on:
+         the next open takes the later of two live copies. A part of one
+         that stays is a cut last record, for the next append to cut. */
+      if (!ok && !CutBackTo(handle->file, header.offset)) {
+        if (whole)
+          ok = 1;
+        else
+          handle->cutAt = header.offset;
+      }
+      if (ok) DropSettled(handle, settled);
     }
   }
   MemFree(block);
@@ -139,17 +216,16 @@ BOOL IdbForEach(IdbHandle handle, IdbVisitor visitor) {
 /*
  * IdbReserveSpace: asks the drive of the handle's path (its first character,
  * in upper case) for room for BYTES, and repeats the question while it has
- * none and the user picks Retry. Gives the end of the file, where the file
- * now stands; 0 on Cancel, when the end cannot be reached, and when the end
- * lies inside the last record's declared data (an append there would be
- * stepped over by the next open), without a question.
+ * none and the user picks Retry. Then a last record whose data is cut short
+ * (an append that never completed) is cut off, so the end is where it
+ * began. Gives the end of the file, where the file now stands; 0 on Cancel
+ * and when the end cannot be reached or the cut record cut off, without a
+ * question.
  */
 DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
   char letter = handle->path[0];
   LONG end;
 
-  end = _llseek(handle->file, 0, 2);
-  if (end == HFILE_ERROR || (DWORD)end < handle->scanEnd) return 0;
   if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
   while (!DriveHasRoom(letter - 'A', bytes)) {
     if (!AskRetry("There is not enough disk space to continue!\n\n"
@@ -158,6 +234,13 @@ DWORD IdbReserveSpace(IdbHandle handle, DWORD bytes) {
                   (int)letter))
       return 0;
   }
+  /* Only a write that will be tried cuts the file. */
+  if (handle->cutAt != 0) {
+    if (!CutBackTo(handle->file, handle->cutAt)) return 0;
+    handle->cutAt = 0;
+  }
+  end = _llseek(handle->file, 0, 2);
+  if (end == HFILE_ERROR) return 0;
   return (DWORD)end;
 }
 

@@ -102,8 +102,7 @@ static void ForgetNames(TakenNames FAR* taken) {
 }
 
 /* One found file of a pair: log the two paths, then move it, or refuse. */
-static void RenameOne(LPCSTR sourceDir, LPCSTR found, LPCSTR replacement,
-                      TakenNames FAR* taken) {
+static void RenameOne(LPCSTR sourceDir, LPCSTR found, LPCSTR replacement, TakenNames FAR* taken) {
   RenameScratch FAR* scratch = (RenameScratch FAR*)MemAlloc(sizeof(RenameScratch));
   char newName[PATH_SIZE];
   BOOL refused;

@@ -53,8 +53,7 @@ BOOL SystemFileInstall(LPCSTR source) {
     lstrcpy(target, found.szPathName);
     current = FileGetStamp(target);
     install = FileGetStamp(source);
-    LogPrint("System file %s exists (current=%lu, install=%lu)", (LPCSTR)target, current,
-             install);
+    LogPrint("System file %s exists (current=%lu, install=%lu)", (LPCSTR)target, current, install);
     if (install <= current) {
       LogPrint("Retaining existing");
       return FileDelete(source);

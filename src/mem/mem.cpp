@@ -26,9 +26,15 @@
  * large block. No search of the pool chain is needed.
  *
  * MemAlloc asks the pools newest first, so a block freed in an older pool
- * goes out again only once every newer pool is full. A count of the free
- * slots over all pools lets it make a new pool at once when none has one,
- * instead of asking every full pool of a long chain in turn.
+ * goes out again only once every newer pool is full. Asking every full pool
+ * from the head each time would make a run that frees many blocks (closing
+ * a large database) pay for the whole chain at every request after it, so
+ * WalkStart keeps the first pool that may have a free slot: every pool
+ * before it is full. The walk begins there and moves it past the pools it
+ * finds full; a free moves it back to its pool when that pool lies nearer
+ * the head. A pool's place in the chain is its serial number, newer pools
+ * having higher ones. A count of the free slots over all pools lets
+ * MemAlloc make a new pool at once when none has one.
  */
 #include "mem/mem.h"
 
@@ -40,6 +46,10 @@
 #define POOL_BLOCK_COUNT 500 /* blocks per pool */
 #define SLOT_HEADER 8        /* two WORDs, padded to the host's alignment */
 
+static_assert(sizeof(void*) + POOL_BLOCK_COUNT * (POOL_BLOCK_SIZE + SLOT_HEADER) <= MEM_SMALL_SPAN &&
+                  (sizeof(void*) + SLOT_HEADER) % 8 == 0 && (POOL_BLOCK_SIZE + SLOT_HEADER) % 8 == 0,
+              "small blocks leave the span and alignment that mem.h promises");
+
 typedef struct tagPOOL {
   WORD blockSize;             /* bytes of data per slot: POOL_BLOCK_SIZE */
   WORD blockCount;            /* slots in the area: POOL_BLOCK_COUNT */
@@ -47,6 +57,7 @@ typedef struct tagPOOL {
   WORD freeHead;              /* area position of the first free slot's header */
   LPBYTE area;                /* the area; its first pointer is this header */
   struct tagPOOL FAR* next;   /* the next older pool, or null */
+  DWORD serial;               /* place in the chain: newer pools have higher ones */
 } POOL, FAR* LPPOOL;
 
 /* Module state. */
@@ -54,6 +65,8 @@ static LPPOOL PoolChain;  /* newest pool first; null until the first small reque
 static WORD LiveHandles;  /* system blocks held now (pool headers and areas included) */
 static WORD PeakHandles;  /* highest LiveHandles of the run; >= LiveHandles */
 static DWORD FreeSlots;   /* sum of freeCount over the pools of PoolChain */
+static LPPOOL WalkStart;  /* every pool before it in PoolChain is full; null: none may have room */
+static DWORD PoolSerial;  /* serial of the newest pool */
 
 /* Area position of slot INDEX's header. */
 static WORD SlotPosition(WORD blockSize, WORD index) {
@@ -87,10 +100,18 @@ static LPVOID GlobalBlockAlloc(DWORD size) {
   return address;
 }
 
-/* Unlocks and frees the system block that ADDRESS begins; 1 when freed. */
+/* Unlocks and frees the system block that ADDRESS begins; 1 when freed.
+   GlobalHandle finds a block from any address inside it, and a block over
+   64 KiB has more addresses at offset 0 than its start: the lock gives the
+   start to compare with. */
 static BOOL GlobalBlockFree(LPVOID address) {
   HGLOBAL handle = GlobalHandle(address);
+  BOOL isStart;
+
   if (handle == NULL) return 0;
+  isStart = GlobalLock(handle) == address;
+  GlobalUnlock(handle);
+  if (!isStart) return 0;
   GlobalUnlock(handle);
   if (GlobalFree(handle) != NULL) return 0;
   LiveHandles--;
@@ -111,7 +132,9 @@ static LPPOOL PoolCreate(WORD blockSize, WORD blockCount) {
   for (index = 0; index + 1 < blockCount; index++)
     SlotWords(pool, SlotPosition(blockSize, index))[1] = SlotPosition(blockSize, index + 1);
   pool->next = PoolChain;
+  pool->serial = ++PoolSerial;
   PoolChain = pool;
+  WalkStart = pool;
   FreeSlots += blockCount;
   return pool;
 }
@@ -170,6 +193,7 @@ static int PoolGive(LPVOID address) {
   pool->freeHead = position;
   pool->freeCount++;
   FreeSlots++;
+  if (WalkStart == NULL || pool->serial > WalkStart->serial) WalkStart = pool;
   return 1;
 }
 
@@ -179,7 +203,7 @@ LPVOID MemAlloc(DWORD size) {
 
   if (size > POOL_BLOCK_SIZE) return GlobalBlockAlloc(size);
   if (FreeSlots != 0)
-    for (pool = PoolChain; pool != NULL; pool = pool->next)
+    for (pool = WalkStart; pool != NULL; pool = WalkStart = pool->next)
       if ((block = PoolTake(size, pool)) != NULL) return block;
   /* Every pool is full: the new pool, now the chain's head, serves. */
   return PoolTake(size, PoolCreate(POOL_BLOCK_SIZE, POOL_BLOCK_COUNT));
@@ -203,6 +227,7 @@ WORD MemReleaseAll(void) {
     PoolChain = next;
   }
   FreeSlots = 0;
+  WalkStart = NULL;
   return PeakHandles;
 }
 
@@ -212,6 +237,8 @@ WORD MemLiveHandles(void) { return LiveHandles; }
 void MemReset(void) {
   PoolChain = NULL;
   FreeSlots = 0;
+  WalkStart = NULL;
+  PoolSerial = 0;
   LiveHandles = 0;
   PeakHandles = 0;
 }

@@ -11,6 +11,10 @@
 
 #include <w16/windows.h>
 
+/* Every small block lies below this offset of its 64 KiB segment, at a
+   multiple of 8, so that 12 bits name its place (the index's references). */
+#define MEM_SMALL_SPAN 0x8000
+
 LPVOID MemAlloc(DWORD size);
 BOOL MemFree(LPVOID block);     /* 1 given back; 0 already free or refused */
 WORD MemReleaseAll(void);       /* frees every pool; gives the peak handle count */

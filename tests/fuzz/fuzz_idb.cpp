@@ -5,8 +5,9 @@
 // file format's reading rules (idb.h): the open result, the live records and
 // their lengths, which records read and what they hold. Then one record is
 // written into a copy: a write that succeeds must show in a new open with
-// every other record as before; one that fails must leave the copy's bytes
-// as they were. The write is then repeated with one of its platform calls
+// every other record as before; one that fails must leave the same records
+// live with the same data (the bytes as they were, but for a cut last record,
+// which a write cuts off). The write is then repeated with one of its platform calls
 // failing (a read, a write, a seek, the free-space query, the close).
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "fuzz_common.h"
+#include "le.h"
 
 namespace {
 
@@ -34,16 +36,14 @@ struct Live {
 struct Expected {
   bool bad = false;                // IdbOpen gives IDB_OPEN_BAD
   std::map<uint32_t, Live> live;   // Gid -> its live copy
+  size_t cutAt = 0;                // where a last record with its data cut short begins; 0: none
 };
 
-uint32_t Word(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
-
-uint32_t Dword(const std::string& b, size_t at) { return Word(b, at) | Word(b, at + 2) << 16; }
+using zubtest::GetDword;
+using zubtest::GetWord;
 
 bool RecordMagicAt(const std::string& b, size_t at) {
-  return at + IDB_RECORD_HEADER_SIZE <= b.size() && Word(b, at) == IDB_RECORD_MAGIC;
+  return at + IDB_RECORD_HEADER_SIZE <= b.size() && GetWord(b, at) == IDB_RECORD_MAGIC;
 }
 
 // The reading rules of idb.h, written from their description.
@@ -55,7 +55,7 @@ Expected Model(const std::string& b) {
       out.bad = true;  // a header cut short by the end of the file
       return out;
     }
-    if (Word(b, at) != IDB_RECORD_MAGIC) {
+    if (GetWord(b, at) != IDB_RECORD_MAGIC) {
       size_t candidate = at + 1;
       for (;; ++candidate) {
         if (candidate + IDB_RECORD_HEADER_SIZE > b.size()) {
@@ -63,15 +63,19 @@ Expected Model(const std::string& b) {
           return out;
         }
         if (RecordMagicAt(b, candidate) &&
-            RecordMagicAt(b, candidate + IDB_RECORD_HEADER_SIZE + Word(b, candidate + 6)))
+            RecordMagicAt(b, candidate + IDB_RECORD_HEADER_SIZE + GetWord(b, candidate + 6)))
           break;
       }
       at = candidate;
     }
-    uint16_t length = static_cast<uint16_t>(Word(b, at + 6));
+    uint16_t length = static_cast<uint16_t>(GetWord(b, at + 6));
     uint8_t flags = static_cast<uint8_t>(b[at + 9]);
+    if (at + IDB_RECORD_HEADER_SIZE + length > b.size()) {
+      out.cutAt = at;  // an append that never completed: an older copy stays live
+      break;
+    }
     if ((flags & IDB_FLAG_SUPERSEDED) == 0) {
-      Live& live = out.live[Dword(b, at + 2)];
+      Live& live = out.live[GetDword(b, at + 2)];
       live.offset = static_cast<uint32_t>(at);
       live.length = length;
       live.readable = at + IDB_RECORD_HEADER_SIZE + length <= b.size();
@@ -181,7 +185,21 @@ void WriteIntoCopy(const std::string& bytes, const Expected& expected, const std
   w16::SetFaultPlan("", nullptr);
   std::string after = machine.readFile(machine.hostC(kCopy));
   if (!ok) {
-    if (after != bytes) fuzzing::Broken(prefix + "a failed write changed the file");
+    // The file is as it was, or it lost a cut last record and may hold a
+    // new one of its own: either way the same records live, with the same data.
+    size_t kept = expected.cutAt != 0 ? expected.cutAt : bytes.size();
+    if (after != bytes) {
+      Expected left = Model(after);
+      if (after.compare(0, kept, bytes, 0, kept) != 0 || left.bad)
+        fuzzing::Broken(prefix + "a failed write changed the file");
+      for (const auto& [gid, live] : expected.live) {
+        auto still = left.live.find(gid);
+        if (still == left.live.end() || still->second.data != live.data)
+          fuzzing::Broken(prefix + "a failed write changed Gid " + std::to_string(gid));
+      }
+      if (left.live.size() != expected.live.size())
+        fuzzing::Broken(prefix + "a failed write left a record it did not write");
+    }
     return;
   }
   Expected written = expected;
@@ -206,8 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected expected = Model(bytes);
 
   char found[PATH_SIZE];
-  bool isClient = size >= IDB_FILE_HEADER_SIZE && Word(bytes, 0) == IDB_FILE_MAGIC &&
-                  Dword(bytes, 2) == DbTypeClient;
+  bool isClient = size >= IDB_FILE_HEADER_SIZE && GetWord(bytes, 0) == IDB_FILE_MAGIC &&
+                  GetDword(bytes, 2) == DbTypeClient;
   fuzzing::Check((IdbFindFile(found, "C:\\IDB", DbTypeClient) != NULL) == isClient,
                  "IdbFindFile does not judge the file header by magic and type");
 

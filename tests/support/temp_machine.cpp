@@ -1,7 +1,6 @@
 // temp_machine.cpp - the temporary machine of temp_machine.h.
 #include "temp_machine.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,33 +13,20 @@ namespace fs = std::filesystem;
 namespace zubtest {
 
 TempMachine::TempMachine(const MachineOptions& options) {
-  std::string pattern = (fs::temp_directory_path() / "zubmachine-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
-  fs::create_directories(fs::path(folder_) / "drive_c" / "WINDOWS" / "SYSTEM");
-  fs::create_directories(fs::path(folder_) / "drive_a");
-  writeFile(folder_ + "/drive_c/WINDOWS/WIN.INI", "");
-  std::ostringstream ini;
-  ini << "[drives]\nC=fixed\nA=removable\nZ=remote,/\n"
-      << "[windows]\ndir=C:\\WINDOWS\n"
-      << "[environment]\nPATH=C:\\WINDOWS\n"
-      << "[display]\ndepth=" << options.depth << "\nsize=" << options.size << "\n"
-      << options.extraIni << "\n";
-  writeFile(folder_ + "/machine.ini", ini.str());
+  w16::MachineSpec spec;
+  spec.running = options.running;
+  spec.depth = options.depth;
+  spec.size = options.size;
+  spec.extraIni = options.extraIni;
   std::string error;
-  if (!w16::OpenMachine(folder_, &error)) throw std::runtime_error("OpenMachine: " + error);
+  if (!w16::MakeTemporaryMachine("zubmachine", spec, &folder_, &error))
+    throw std::runtime_error("temporary machine: " + error);
   w16::ResetLayer();
 }
 
 TempMachine::~TempMachine() {
   w16::ResetLayer();
-  w16::CloseMachine();
-  std::error_code ignored;
-  fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (auto it = fs::recursive_directory_iterator(folder_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(folder_, ignored);
+  w16::RemoveMachine(folder_);
 }
 
 std::string TempMachine::hostC(const std::string& dosPath) const {

@@ -1,9 +1,11 @@
 // temp_machine.h - a temporary machine for tests.
 //
-// Makes a machine folder under the system's temporary directory (C: fixed,
-// A: removable, Z: remote onto the host's root, C:\WINDOWS with an empty
-// WIN.INI and SYSTEM), opens it in the layer with every module reset, and
-// removes it again when the test ends, also when the test fails.
+// Makes a machine folder under the system's temporary directory with the
+// layer's MakeMachine (C: fixed, A: removable, Z: remote onto the host's
+// root, C:\WINDOWS with an empty WIN.INI and SYSTEM), opens it in the layer
+// with every module reset, and removes it again when the test ends, also
+// when the test fails. Programs that run on the host do not count as loaded
+// modules unless a test asks for them.
 #pragma once
 
 #include <string>
@@ -14,6 +16,7 @@ struct MachineOptions {
   std::string extraIni;   // appended to machine.ini (more drives, [drive C] free=, ...)
   int depth = 24;         // [display] depth
   std::string size = "640x480";
+  std::string running = "no";  // [modules] running=: no host program counts as a loaded module
 };
 
 class TempMachine {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace idbtool {
@@ -19,10 +18,7 @@ namespace {
 constexpr uint32_t kVersionGid = 0x14000006;
 constexpr size_t kDataMax = 65535;
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = DescriptionToken;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,35 +27,43 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Splits LINE into words and quoted strings (escapes resolved).
+// The blanks of the C locale, as std::isspace has them, without its call.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Splits LINE into words and quoted strings (escapes resolved). TOKENS is
+// reused from line to line, so its texts keep their room.
 bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
   size_t at = 0;
+  size_t used = 0;
   while (at < line.size()) {
-    if (std::isspace(static_cast<unsigned char>(line[at]))) {
+    if (IsBlank(line[at])) {
       at++;
       continue;
     }
-    if (line[at] == '#') return true;
-    Token token;
-    if (line[at] != '"') {
-      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at])))
-        token.text += line[at++];
-      tokens->push_back(token);
+    if (line[at] == '#') break;
+    if (used == tokens->size()) tokens->emplace_back();
+    Token& token = (*tokens)[used++];
+    token.text.clear();
+    token.quoted = line[at] == '"';
+    if (!token.quoted) {
+      size_t end = at;
+      while (end < line.size() && !IsBlank(line[end])) end++;
+      token.text.assign(line, at, end - at);
+      at = end;
       continue;
     }
-    token.quoted = true;
     at++;
     for (;;) {
+      size_t plain = at;
+      while (plain < line.size() && line[plain] != '"' && line[plain] != '\\') plain++;
+      token.text.append(line, at, plain - at);
+      at = plain;
       if (at >= line.size()) {
         *error = "a quoted text is not closed";
         return false;
       }
       char c = line[at++];
       if (c == '"') break;
-      if (c != '\\') {
-        token.text += c;
-        continue;
-      }
       if (at >= line.size()) {
         *error = "a backslash ends the line";
         return false;
@@ -100,8 +104,8 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
           return false;
       }
     }
-    tokens->push_back(token);
   }
+  tokens->resize(used);
   return true;
 }
 
@@ -244,43 +248,87 @@ bool ParseKind(const std::string& text, uint8_t* kind) {
   return true;
 }
 
+DescriptionReader::DescriptionReader(std::istream& in, std::string baseDir)
+    : in_(in), baseDir_(std::move(baseDir)) {}
+
+bool DescriptionReader::Next(RecordSpec* record, std::string* error) {
+  error->clear();
+  while (std::getline(in_, line_)) {
+    number_++;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    std::string why;
+    if (!Tokenize(line_, &tokens_, &why)) {
+      *error = "line " + std::to_string(number_) + ": " + why;
+      ReportRepeat(error);
+      return false;
+    }
+    if (tokens_.empty()) continue;
+    record->line = number_;
+    record->data.clear();
+    bool ok = !tokens_[0].quoted && tokens_[0].text == "version"
+                  ? ParseVersion(tokens_, record, &why)
+                  : ParseRecord(tokens_, baseDir_, record, &why);
+    if (!ok) {
+      *error = "line " + std::to_string(number_) + ": " + why;
+      ReportRepeat(error);
+      return false;
+    }
+    seen_.Add(record->gid, number_);
+    return true;
+  }
+  if (in_.bad()) *error = "line " + std::to_string(number_ + 1) + ": cannot be read";
+  ReportRepeat(error);
+  return false;
+}
+
+void DescriptionReader::ReportRepeat(std::string* error) {
+  int line = 0;
+  int earlier = 0;
+  uint32_t gid = 0;
+  if (!seen_.FirstRepeat(&line, &earlier, &gid)) return;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", gid);
+  *error = "line " + std::to_string(line) + ": Gid " + hex + " was given on line " +
+           std::to_string(earlier) + " already";
+}
+
+// Sorted by Gid in two stable passes of 16 bits, so that each Gid's lines
+// stay in order; then every repeat sits right after the line before it.
+bool GidLines::FirstRepeat(int* line, int* earlier, uint32_t* gid) {
+  std::vector<uint64_t> sorted(pairs_.size());
+  std::vector<size_t> start(0x10001);
+  for (int shift = 32; shift < 64; shift += 16) {
+    const std::vector<uint64_t>& from = shift == 32 ? pairs_ : sorted;
+    std::vector<uint64_t>& to = shift == 32 ? sorted : pairs_;
+    std::fill(start.begin(), start.end(), 0);
+    for (uint64_t pair : from) start[((pair >> shift) & 0xFFFF) + 1]++;
+    for (size_t digit = 1; digit < start.size(); digit++) start[digit] += start[digit - 1];
+    for (uint64_t pair : from) to[start[(pair >> shift) & 0xFFFF]++] = pair;
+  }
+  // pairs_ is now sorted by Gid, lines ascending within each; the order the
+  // records were added in is not needed again once a repeat is reported.
+  bool found = false;
+  for (size_t at = 1; at < pairs_.size(); at++) {
+    // The second line of a run of one Gid is its first repeat.
+    bool second = pairs_[at] >> 32 == pairs_[at - 1] >> 32 &&
+                  (at == 1 || pairs_[at - 2] >> 32 != pairs_[at] >> 32);
+    int repeat = static_cast<int>(pairs_[at] & 0xFFFFFFFF);
+    if (!second || (found && repeat >= *line)) continue;
+    found = true;
+    *line = repeat;
+    *earlier = static_cast<int>(pairs_[at - 1] & 0xFFFFFFFF);
+    *gid = static_cast<uint32_t>(pairs_[at] >> 32);
+  }
+  return found;
+}
+
 bool ParseDescription(const std::string& text, const std::string& baseDir,
                       std::vector<RecordSpec>* records, std::string* error) {
-  std::map<uint32_t, int> seen;  // Gid -> line
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    number++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<Token> tokens;
-    std::string why;
-    if (!Tokenize(line, &tokens, &why)) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    }
-    if (tokens.empty()) continue;
-    RecordSpec record;
-    record.line = number;
-    bool ok = !tokens[0].quoted && tokens[0].text == "version"
-                  ? ParseVersion(tokens, &record, &why)
-                  : ParseRecord(tokens, baseDir, &record, &why);
-    if (!ok) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    }
-    auto earlier = seen.find(record.gid);
-    if (earlier != seen.end()) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", record.gid);
-      *error = "line " + std::to_string(number) + ": Gid " + hex + " was given on line " +
-               std::to_string(earlier->second) + " already";
-      return false;
-    }
-    seen[record.gid] = number;
-    records->push_back(record);
-  }
-  return true;
+  std::istringstream in(text);
+  DescriptionReader reader(in, baseDir);
+  RecordSpec record;
+  while (reader.Next(&record, error)) records->push_back(record);
+  return error->empty();
 }
 
 }  // namespace idbtool

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,49 @@ struct RecordSpec {
   int line = 0;  // of the description
 };
 
-// Parses TEXT (read from a file in BASEDIR). On failure gives false with
-// "line N: ..." in *error.
+// A word or a quoted text of a description line (escapes resolved).
+struct DescriptionToken {
+  std::string text;
+  bool quoted = false;
+};
+
+// Each Gid of a description with the line that gave it, 8 bytes a Gid,
+// kept in line order and looked through for repeats in one sorted pass.
+class GidLines {
+ public:
+  void Add(uint32_t gid, int line) {
+    pairs_.push_back(static_cast<uint64_t>(gid) << 32 | static_cast<uint32_t>(line));
+  }
+  // The first line (in line order) whose Gid an earlier line gave: true
+  // with *LINE, *EARLIER (the first line that gave it) and *GID set.
+  bool FirstRepeat(int* line, int* earlier, uint32_t* gid);
+
+ private:
+  std::vector<uint64_t> pairs_;  // Gid << 32 | line
+};
+
+// Reads a description from IN (a file in BASEDIR) one line at a time, so
+// that a long one costs no more memory than its longest line and its Gids.
+class DescriptionReader {
+ public:
+  DescriptionReader(std::istream& in, std::string baseDir);
+  // The next record: true with *RECORD set; false at the end with *ERROR
+  // empty, or for a bad line with "line N: ..." in *ERROR.
+  bool Next(RecordSpec* record, std::string* error);
+
+ private:
+  // When an earlier line repeats a Gid, *ERROR names the first such line.
+  void ReportRepeat(std::string* error);
+  std::istream& in_;
+  std::string baseDir_;
+  std::string line_;
+  std::vector<DescriptionToken> tokens_;
+  GidLines seen_;
+  int number_ = 0;
+};
+
+// The whole of TEXT (read from a file in BASEDIR). On failure gives false
+// with "line N: ..." in *error.
 bool ParseDescription(const std::string& text, const std::string& baseDir,
                       std::vector<RecordSpec>* records, std::string* error);
 

@@ -4,6 +4,7 @@
 // The commands and the description format are in usage() below and in
 // README.md. Every question the program's code would ask (a full disk) is
 // printed and answered Cancel, so a command never waits for a person.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,27 @@ std::string GidText(uint32_t gid) {
   return text;
 }
 
-int OpenFailure(const Session& session, WORD status) {
+// True when another program of the machine has FILE open for writing: the
+// layer then refuses every other writer (a sharing violation).
+bool WrittenElsewhere(const std::string& dosPath) {
+  OFSTRUCT of;
+  HFILE probe = OpenFile(dosPath.c_str(), &of, OF_WRITE);
+  if (probe != HFILE_ERROR) _lclose(probe);
+  return probe == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+}
+
+int InUse(const Session& session) {
+  return Fail(session.dosPath() +
+              ": in use: another program has it open for writing; try again when it has finished");
+}
+
+int OpenFailure(const Session& session, WORD status, bool forWriting) {
+  if (forWriting && WrittenElsewhere(session.dosPath())) return InUse(session);
+  if (status == IDB_OPEN_MISSING)
+    return Fail(session.dosPath() +
+                (forWriting ? ": cannot be opened for reading and writing (missing, read-only, "
+                              "or open for writing by another program)"
+                            : ": cannot be opened (missing, or not a readable file)"));
   return Fail(session.dosPath() + ": does not open (IdbOpen " + std::to_string(status) +
               "); see idbtool check");
 }
@@ -167,7 +188,7 @@ int OpenFailure(const Session& session, WORD status) {
 int Get(const Session& session, uint32_t gid) {
   IdbHandle handle = nullptr;
   WORD status = IdbOpenReadOnly(session.dosPath().c_str(), &handle);
-  if (status != IDB_OPEN_OK) return OpenFailure(session, status);
+  if (status != IDB_OPEN_OK) return OpenFailure(session, status, false);
   WORD length = 0;
   LPVOID data = IdbReadRecord(handle, gid, NULL, &length);
   IdbClose(handle);
@@ -180,53 +201,127 @@ int Get(const Session& session, uint32_t gid) {
 int Put(const Session& session, uint32_t gid, uint8_t kind, const std::string& data) {
   IdbHandle handle = nullptr;
   WORD status = IdbOpen(session.dosPath().c_str(), &handle);
-  if (status != IDB_OPEN_OK) return OpenFailure(session, status);
+  if (status != IDB_OPEN_OK) return OpenFailure(session, status, true);
   BOOL written = IdbWriteRecord(handle, gid, data.data(), static_cast<WORD>(data.size()), kind);
   IdbClose(handle);
-  if (!written) return Fail(session.dosPath() + ": record " + GidText(gid) + " was not written");
+  if (!written)
+    return Fail(session.dosPath() + ": record " + GidText(gid) +
+                " was not written; the database holds what it held before");
   std::cout << session.dosPath() << ": wrote " << GidText(gid) << ", " << data.size()
             << " bytes, kind " << static_cast<char>(kind) << "\n";
   return 0;
 }
 
-// make: the file header and then every record through the program's writer,
-// into IDBTOOL.TMP beside FILE, which then takes FILE's place at once; a
-// failure on the way leaves FILE as it was.
-int Make(const Session& session, uint32_t type, const std::vector<idbtool::RecordSpec>& records) {
+// Appends records to a new database file in the layout of idb.h, a large
+// block per write, exactly as the program's writer appends each of them.
+class RecordStream {
+ public:
+  explicit RecordStream(HFILE file) : file_(file) {}
+
+  void Header(uint32_t type) {
+    IdbFileHeader header{IDB_FILE_MAGIC, type, 0};
+    Put(&header, IDB_FILE_HEADER_SIZE);
+  }
+
+  bool Record(const idbtool::RecordSpec& record) {
+    IdbRecordHeader header{};
+    header.magic = IDB_RECORD_MAGIC;
+    header.gid = record.gid;
+    header.length = static_cast<WORD>(record.data.size());
+    header.kind = record.kind != 0 ? record.kind : IDB_KIND_BINARY;
+    header.offset = static_cast<DWORD>(offset_);
+    Put(&header, IDB_RECORD_HEADER_SIZE);
+    Put(record.data.data(), record.data.size());
+    return buffer_.size() < kBlock || Flush();
+  }
+
+  // Writes what is buffered; false when the file did not take all of it.
+  bool Flush() {
+    for (size_t at = 0; at < buffer_.size();) {
+      UINT chunk = static_cast<UINT>(std::min<size_t>(buffer_.size() - at, kChunk));
+      if (_lwrite(file_, buffer_.data() + at, chunk) != chunk) return false;
+      at += chunk;
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  // Past the end a further record would start from; the format's offsets
+  // are 32 bits, as far as the platform's positioning reaches.
+  bool Full() const { return offset_ > 0x7FFFFFFFu; }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;  // bytes buffered before a write
+  static constexpr UINT kChunk = 0x8000;     // bytes per _lwrite
+  void Put(const void* bytes, size_t size) {
+    buffer_.append(static_cast<const char*>(bytes), size);
+    offset_ += size;
+  }
+  HFILE file_;
+  std::string buffer_;
+  uint64_t offset_ = 0;
+};
+
+// make: the file header and then every record of the description as it is
+// read, into IDBTOOL.TMP beside FILE, which then takes FILE's place at once;
+// a failure on the way leaves FILE as it was. Memory stays that of one line
+// and a Gid table, however long the description. An existing FILE is held
+// open for writing while it is replaced, so that a program writing it
+// meanwhile makes `make` refuse rather than lose that program's writes.
+int Make(const Session& session, uint32_t type, const std::string& descriptionPath) {
+  std::ifstream file;
+  if (descriptionPath != "-") {
+    file.open(descriptionPath, std::ios::binary);
+    if (!file) return BadInput("cannot read " + descriptionPath);
+  }
+  std::istream& in = descriptionPath == "-" ? std::cin : file;
+  std::string baseDir =
+      descriptionPath == "-" ? "" : fs::path(descriptionPath).parent_path().string();
   const std::string temporary = session.Sibling("IDBTOOL.TMP");
   std::string temporaryHost;
   if (w16::DosToHost(temporary, &temporaryHost) != 0)
     return BadInput(session.dosPath() + ": its directory does not exist");
-  HFILE file = _lcreat(temporary.c_str(), 0);
-  if (file == HFILE_ERROR) return Fail("cannot create " + temporary);
-  IdbFileHeader header{IDB_FILE_MAGIC, type, 0};
-  bool ok = _lwrite(file, &header, IDB_FILE_HEADER_SIZE) == IDB_FILE_HEADER_SIZE;
-  ok = _lclose(file) != HFILE_ERROR && ok;
-  IdbHandle handle = nullptr;
-  std::string failure = "cannot write the file header";
-  if (ok && IdbOpen(temporary.c_str(), &handle) != IDB_OPEN_OK) {
-    ok = false;
-    failure = "cannot open what was written";
-  }
-  for (size_t i = 0; ok && i < records.size(); i++) {
-    const idbtool::RecordSpec& record = records[i];
-    if (!IdbWriteRecord(handle, record.gid, record.data.data(),
-                        static_cast<WORD>(record.data.size()), record.kind)) {
-      ok = false;
-      failure = "record " + GidText(record.gid) + " of line " + std::to_string(record.line) +
-                " was not written";
+  HFILE output = _lcreat(temporary.c_str(), 0);
+  if (output == HFILE_ERROR) return Fail("cannot create " + temporary);
+
+  RecordStream stream(output);
+  idbtool::DescriptionReader reader(in, baseDir);
+  idbtool::RecordSpec record;
+  std::string error;
+  size_t records = 0;
+  bool written = true;
+  stream.Header(type);
+  while (written && reader.Next(&record, &error)) {
+    if (stream.Full()) {
+      error = "line " + std::to_string(record.line) + ": the database would pass 2 GiB";
+      break;
     }
+    written = stream.Record(record);
+    records++;
   }
-  IdbClose(handle);
+  written = written && error.empty() && stream.Flush();
+  bool closed = _lclose(output) != HFILE_ERROR;
   std::error_code ec;
-  if (ok) fs::rename(temporaryHost, session.hostPath(), ec);
-  if (!ok || ec) {
+  HFILE held = HFILE_ERROR;
+  bool inUse = false;
+  if (written && closed && fs::exists(session.hostPath(), ec)) {
+    OFSTRUCT of;
+    held = OpenFile(session.dosPath().c_str(), &of, OF_WRITE);
+    inUse = held == HFILE_ERROR && of.nErrCode == ERROR_SHARING_VIOLATION;
+  }
+  if (written && closed && !inUse) fs::rename(temporaryHost, session.hostPath(), ec);
+  if (held != HFILE_ERROR) _lclose(held);
+  if (!written || !closed || inUse || ec) {
     fs::remove(temporaryHost, ec);
-    return Fail(session.dosPath() + ": " + (ok ? "cannot replace the file" : failure));
+    if (inUse) return InUse(session);
+    if (!error.empty()) return BadInput(descriptionPath + ": " + error);
+    return Fail(session.dosPath() + ": " +
+                (written && closed ? "cannot replace the file"
+                                   : "cannot write " + temporary + " (is the disk full?)"));
   }
   char typeText[16];
   std::snprintf(typeText, sizeof typeText, "0x%08X", type);
-  std::cout << session.dosPath() << ": " << records.size() << " records, type " << typeText << "\n";
+  std::cout << session.dosPath() << ": " << records << " records, type " << typeText << "\n";
   return 0;
 }
 
@@ -252,7 +347,6 @@ int Run(const Arguments& args) {
   std::string data;
   std::string error;
   uint32_t type = DbTypeClient;
-  std::vector<idbtool::RecordSpec> records;
   if (command == "get" || command == "put") {
     if (!idbtool::ParseNumber(pos[2], &gid))
       return BadInput("'" + idbtool::Shown(pos[2]) + "' is not a Gid (decimal or 0x hexadecimal)");
@@ -276,20 +370,18 @@ int Run(const Arguments& args) {
     if (!args.type.empty() && !idbtool::ParseNumber(args.type, &type))
       return BadInput("'" + idbtool::Shown(args.type) +
                       "' is not a type (decimal or 0x hexadecimal)");
-    std::string description;
-    if (!ReadAll(pos[2], &description, &error)) return BadInput(error);
-    std::string baseDir = pos[2] == "-" ? "" : fs::path(pos[2]).parent_path().string();
-    if (!idbtool::ParseDescription(description, baseDir, &records, &error))
-      return BadInput(pos[2] + ": " + error);
   }
 
   Session session;
   if (!session.Open(pos[1], args.machine, &error)) return BadInput(error);
   if (command == "dump") return idbtool::Dump(session, args.headersOnly, std::cout, std::cerr);
+  // check opens as the program does, for writing: a database that another
+  // program writes is in use, not damaged.
+  if (command == "check" && WrittenElsewhere(session.dosPath())) return InUse(session);
   if (command == "check") return idbtool::Check(session, std::cout);
   if (command == "get") return Get(session, gid);
   if (command == "put") return Put(session, gid, kind, data);
-  return Make(session, type, records);
+  return Make(session, type, pos[2]);
 }
 
 }  // namespace

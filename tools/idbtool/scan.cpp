@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +16,8 @@
 namespace idbtool {
 namespace {
 
-ScanReport* Current;  // the report that the watcher fills; null outside RunScan
+// Where the watcher sends each step; empty outside a scan.
+std::function<void(const ScanStep&)> Sink;
 
 void Watcher(WORD event, DWORD offset, const IdbRecordHeader* header) {
   ScanStep step;
@@ -24,8 +27,48 @@ void Watcher(WORD event, DWORD offset, const IdbRecordHeader* header) {
     step.hasHeader = true;
     step.header = *header;
   }
-  Current->steps.push_back(step);
+  Sink(step);
 }
+
+// Runs the scan of IdbOpen (READWRITE) or IdbOpenReadOnly on the session's
+// file, each step to SINK; gives the status and sets *HANDLE.
+WORD Scan(const Session& session, bool readWrite, std::function<void(const ScanStep&)> sink,
+          IdbHandle* handle) {
+  Sink = std::move(sink);
+  IdbSetScanWatcher(Watcher);
+  WORD status = readWrite ? IdbOpen(session.dosPath().c_str(), handle)
+                          : IdbOpenReadOnly(session.dosPath().c_str(), handle);
+  IdbSetScanWatcher(nullptr);
+  Sink = nullptr;
+  return status;
+}
+
+// The bytes of a host file, a stretch at a time.
+class HostBytes {
+ public:
+  explicit HostBytes(const std::string& path) : in_(path, std::ios::binary) {
+    std::error_code ec;
+    size_ = std::filesystem::file_size(path, ec);
+    if (ec) size_ = 0;
+  }
+  uint64_t size() const { return size_; }
+  // Up to COUNT bytes from AT; fewer where the file ends.
+  std::string Read(uint64_t at, size_t count) {
+    std::string bytes;
+    if (at >= size_) return bytes;
+    if (count > size_ - at) count = static_cast<size_t>(size_ - at);
+    bytes.resize(count);
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(at));
+    in_.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in_.gcount()));
+    return bytes;
+  }
+
+ private:
+  std::ifstream in_;
+  uint64_t size_ = 0;
+};
 
 std::string Hex32(uint32_t value) {
   char text[16];
@@ -38,13 +81,6 @@ std::string KindText(uint8_t kind) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", kind);
   return text;
-}
-
-std::string ReadHostBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 bool Printable(const std::string& data) {
@@ -98,42 +134,63 @@ void PrintData(const std::string& data, uint8_t kind, std::ostream& out) {
   }
 }
 
-// What a header's record is once the scan is over.
-std::string StateOf(const ScanReport& report, const ScanStep& step) {
+// What a header's record is once the scan is over; CUT when the scan left
+// it out as an append that never completed.
+std::string StateOf(IdbHandle handle, const ScanStep& step, bool cut) {
+  if (cut) return "left out: its data is cut short (an append that never completed)";
   if (step.header.flags & IDB_FLAG_SUPERSEDED) return "superseded";
-  if (report.handle == nullptr) return "not superseded";
-  IdbIndexEntry* entry = IdbFindEntry(report.handle, step.header.gid);
+  if (handle == nullptr) return "not superseded";
+  IdbIndexEntry* entry = IdbFindEntry(handle, step.header.gid);
   if (entry != nullptr && entry->header.offset == step.offset) return "live";
   return "replaced by the later copy at @" +
          std::to_string(entry != nullptr ? entry->header.offset : 0);
 }
 
-std::string FailureText(const ScanReport& report, uint64_t fileSize) {
-  if (report.status == IDB_OPEN_MISSING)
-    return "the file cannot be opened for reading and writing (missing, read-only or locked)";
-  for (const ScanStep& step : report.steps) {
-    switch (step.event) {
+// Why an open failed, from the first step that tells (FAILURE, or none).
+std::string FailureText(WORD status, const ScanStep* failure, uint64_t fileSize) {
+  if (status == IDB_OPEN_MISSING)
+    return "the file cannot be opened for reading and writing (missing, read-only, or open "
+           "for writing by another program)";
+  if (failure != nullptr) {
+    switch (failure->event) {
       case IDB_SCAN_CUT:
-        return "a record header is cut short at @" + std::to_string(step.offset) + " (" +
-               std::to_string(fileSize - step.offset) + " of 22 bytes before the end)";
+        return "a record header is cut short at @" + std::to_string(failure->offset) + " (" +
+               std::to_string(fileSize - failure->offset) + " of 22 bytes before the end)";
       case IDB_SCAN_NO_RESYNC:
-        return "no good record follows the damaged header at @" + std::to_string(step.offset);
+        return "no good record follows the damaged header at @" + std::to_string(failure->offset);
       case IDB_SCAN_SEEK_FAILED:
-        return "positioning failed at @" + std::to_string(step.offset);
+        return "positioning failed at @" + std::to_string(failure->offset);
+      case IDB_SCAN_READ_FAILED:
+        return "the file cannot be read at @" + std::to_string(failure->offset) +
+               " (a read error, not damage)";
     }
   }
   return "the records cannot be followed";
 }
 
-std::string FileHeaderText(const std::string& bytes) {
-  if (bytes.size() < IDB_FILE_HEADER_SIZE)
+bool IsFailure(WORD event) {
+  return event == IDB_SCAN_CUT || event == IDB_SCAN_NO_RESYNC || event == IDB_SCAN_SEEK_FAILED ||
+         event == IDB_SCAN_READ_FAILED;
+}
+
+std::string FileHeaderText(const std::string& first) {
+  if (first.size() < IDB_FILE_HEADER_SIZE)
     return "shorter than its 10-byte file header (an empty database)";
   IdbFileHeader header;
-  std::memcpy(&header, bytes.data(), sizeof header);
+  std::memcpy(&header, first.data(), sizeof header);
   std::string text = header.magic == IDB_FILE_MAGIC ? "file header \"DC\"" : "no file magic \"DC\"";
   text += ", type " + Hex32(header.type);
   if (header.type == DbTypeClient) text += " (client)";
   return text;
+}
+
+std::string CutText(const ScanStep& step, uint64_t fileSize) {
+  uint64_t present = fileSize - step.offset - IDB_RECORD_HEADER_SIZE;
+  return "the last record, gid " + std::to_string(step.header.gid) + " (" +
+         Hex32(step.header.gid) + ") at @" + std::to_string(step.offset) + ", has " +
+         std::to_string(present) + " of its " + std::to_string(step.header.length) +
+         " data bytes: an append that never completed; it is left out, and the next write "
+         "cuts it off";
 }
 
 }  // namespace
@@ -141,12 +198,9 @@ std::string FileHeaderText(const std::string& bytes) {
 ScanReport::~ScanReport() { IdbClose(handle); }
 
 void RunScan(const Session& session, bool readWrite, ScanReport* report) {
-  Current = report;
-  IdbSetScanWatcher(Watcher);
-  report->status = readWrite ? IdbOpen(session.dosPath().c_str(), &report->handle)
-                             : IdbOpenReadOnly(session.dosPath().c_str(), &report->handle);
-  IdbSetScanWatcher(nullptr);
-  Current = nullptr;
+  report->status = Scan(
+      session, readWrite, [report](const ScanStep& step) { report->steps.push_back(step); },
+      &report->handle);
 }
 
 int Dump(const Session& session, bool headersOnly, std::ostream& out, std::ostream& err) {
@@ -156,16 +210,21 @@ int Dump(const Session& session, bool headersOnly, std::ostream& out, std::ostre
     err << "idbtool: " << session.dosPath() << ": cannot be opened\n";
     return 1;
   }
-  const std::string bytes = ReadHostBytes(session.hostPath());
+  HostBytes bytes(session.hostPath());
   size_t headers = 0;
-  for (const ScanStep& step : report.steps) headers += step.event == IDB_SCAN_RECORD;
-  out << session.dosPath() << ": " << bytes.size() << " bytes, " << FileHeaderText(bytes) << "\n";
+  const ScanStep* failure = nullptr;
+  for (const ScanStep& step : report.steps) {
+    headers += step.event == IDB_SCAN_RECORD;
+    if (failure == nullptr && IsFailure(step.event)) failure = &step;
+  }
+  out << session.dosPath() << ": " << bytes.size() << " bytes, "
+      << FileHeaderText(bytes.Read(0, IDB_FILE_HEADER_SIZE)) << "\n";
   if (report.status == IDB_OPEN_OK)
     out << "opens: " << IdbRecordCount(report.handle) << " live records in " << headers
         << " record headers\n";
   else
-    out << "does not open (IdbOpen " << report.status << "): " << FailureText(report, bytes.size())
-        << "\n";
+    out << "does not open (IdbOpen " << report.status
+        << "): " << FailureText(report.status, failure, bytes.size()) << "\n";
 
   for (size_t i = 0; i < report.steps.size(); i++) {
     const ScanStep& step = report.steps[i];
@@ -186,7 +245,11 @@ int Dump(const Session& session, bool headersOnly, std::ostream& out, std::ostre
       case IDB_SCAN_SEEK_FAILED:
         out << "@" << step.offset << "  positioning failed\n";
         break;
+      case IDB_SCAN_READ_FAILED:
+        out << "@" << step.offset << "  the file cannot be read here\n";
+        break;
       case IDB_SCAN_RECORD: {
+        bool cut = i + 1 < report.steps.size() && report.steps[i + 1].event == IDB_SCAN_CUT_DATA;
         const IdbRecordHeader& h = step.header;
         uint64_t dataAt = static_cast<uint64_t>(step.offset) + IDB_RECORD_HEADER_SIZE;
         uint64_t present = dataAt >= bytes.size() ? 0 : bytes.size() - dataAt;
@@ -195,13 +258,12 @@ int Dump(const Session& session, bool headersOnly, std::ostream& out, std::ostre
         std::snprintf(flags, sizeof flags, "0x%02X", h.flags);
         out << "@" << step.offset << "  gid " << h.gid << " (" << Hex32(h.gid) << ")  kind "
             << KindText(h.kind) << "  flags " << flags << "  length " << h.length << "  "
-            << StateOf(report, step);
+            << StateOf(report.handle, step, cut);
         if (h.flags & IDB_FLAG_SCRAMBLED) out << ", scrambled (shown plain)";
         if (present < h.length) out << ", data cut short (" << present << " bytes in the file)";
         out << "\n";
         if (!headersOnly) {
-          std::string data =
-              bytes.substr(static_cast<size_t>(dataAt), static_cast<size_t>(present));
+          std::string data = bytes.Read(dataAt, static_cast<size_t>(present));
           if (h.flags & IDB_FLAG_SCRAMBLED)
             IdbUnscramble(reinterpret_cast<LPBYTE>(data.data()), static_cast<WORD>(data.size()));
           PrintData(data, h.kind, out);
@@ -213,34 +275,65 @@ int Dump(const Session& session, bool headersOnly, std::ostream& out, std::ostre
   return report.status == IDB_OPEN_OK ? 0 : 1;
 }
 
+// check keeps no step: one scan counts, and only when it met damage does a
+// second one name each resync, so its memory is the program's own index.
 int Check(const Session& session, std::ostream& out) {
-  ScanReport report;
-  RunScan(session, true, &report);
-  const std::string bytes = ReadHostBytes(session.hostPath());
-  if (report.status != IDB_OPEN_OK) {
-    out << session.dosPath() << ": does not open (IdbOpen " << report.status
-        << "): " << FailureText(report, bytes.size()) << "\n";
-    return report.status;
-  }
   size_t headers = 0;
   size_t superseded = 0;
   size_t resyncs = 0;
-  for (size_t i = 0; i < report.steps.size(); i++) {
-    const ScanStep& step = report.steps[i];
-    if (step.event == IDB_SCAN_RECORD) {
-      headers++;
-      superseded += (step.header.flags & IDB_FLAG_SUPERSEDED) != 0;
-    }
-    resyncs += step.event == IDB_SCAN_DAMAGED;
+  bool failed = false;
+  ScanStep failure;
+  bool cut = false;
+  ScanStep cutStep;
+  IdbHandle handle = nullptr;
+  WORD status = Scan(
+      session, true,
+      [&](const ScanStep& step) {
+        if (step.event == IDB_SCAN_RECORD) {
+          headers++;
+          superseded += (step.header.flags & IDB_FLAG_SUPERSEDED) != 0;
+        }
+        resyncs += step.event == IDB_SCAN_DAMAGED;
+        if (!failed && IsFailure(step.event)) {
+          failed = true;
+          failure = step;
+        }
+        if (step.event == IDB_SCAN_CUT_DATA) {
+          cut = true;
+          cutStep = step;
+        }
+      },
+      &handle);
+  HostBytes bytes(session.hostPath());
+  if (status != IDB_OPEN_OK) {
+    out << session.dosPath() << ": does not open (IdbOpen " << status
+        << "): " << FailureText(status, failed ? &failure : nullptr, bytes.size()) << "\n";
+    return status;
   }
-  out << session.dosPath() << ": opens (IdbOpen 0): " << IdbRecordCount(report.handle)
+  out << session.dosPath() << ": opens (IdbOpen 0): " << IdbRecordCount(handle)
       << " live records; record headers " << headers << ", superseded " << superseded
-      << ", resyncs " << resyncs << "; " << FileHeaderText(bytes) << "\n";
-  for (size_t i = 0; i + 1 < report.steps.size(); i++)
-    if (report.steps[i].event == IDB_SCAN_DAMAGED)
-      out << "resync: damaged header at @" << report.steps[i].offset << ", skipped "
-          << report.steps[i + 1].offset - report.steps[i].offset << " bytes to @"
-          << report.steps[i + 1].offset << "\n";
+      << ", resyncs " << resyncs << "; " << FileHeaderText(bytes.Read(0, IDB_FILE_HEADER_SIZE))
+      << "\n";
+  IdbClose(handle);
+  handle = nullptr;
+  if (cut) out << "cut: " << CutText(cutStep, bytes.size()) << "\n";
+  if (resyncs == 0) return 0;
+  bool pending = false;
+  DWORD damagedAt = 0;
+  Scan(
+      session, false,
+      [&](const ScanStep& step) {
+        if (step.event == IDB_SCAN_DAMAGED) {
+          pending = true;
+          damagedAt = step.offset;
+        } else if (step.event == IDB_SCAN_RECORD && pending) {
+          pending = false;
+          out << "resync: damaged header at @" << damagedAt << ", skipped "
+              << step.offset - damagedAt << " bytes to @" << step.offset << "\n";
+        }
+      },
+      &handle);
+  IdbClose(handle);
   return 0;
 }
 

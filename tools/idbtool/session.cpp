@@ -24,11 +24,8 @@ bool HasDriveLetter(const std::string& path) {
 }  // namespace
 
 Session::~Session() {
+  if (!privateFolder_.empty()) w16::RemoveMachine(privateFolder_);
   w16::CloseMachine();
-  if (!privateFolder_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(privateFolder_, ignored);
-  }
 }
 
 bool Session::Open(const std::string& path, const std::string& machine, std::string* error) {
@@ -72,21 +69,12 @@ bool Session::Open(const std::string& path, const std::string& machine, std::str
              std::to_string(dosPath_.size()) + " of at most 143 characters with Z:)";
     return false;
   }
-  std::string pattern = (fs::temp_directory_path(ec) / "idbtool-XXXXXX").string();
-  if (ec || mkdtemp(pattern.data()) == nullptr) {
-    *error = "cannot make a temporary machine folder";
-    return false;
-  }
-  privateFolder_ = pattern;
-  {
-    std::ofstream ini(privateFolder_ + "/machine.ini");
-    ini << "[drives]\nZ=remote,/\n[windows]\ndir=Z:\\TMP\n";
-    if (!ini) {
-      *error = "cannot write " + privateFolder_ + "/machine.ini";
-      return false;
-    }
-  }
-  if (!w16::OpenMachine(privateFolder_, error)) {
+  w16::MachineSpec spec;
+  spec.drives = {{'Z', "remote", "/", "", ""}};
+  spec.windowsDir = "Z:\\TMP";
+  spec.makeWindows = false;  // the host's /tmp: nothing of the machine's own goes there
+  spec.running = "no";
+  if (!w16::MakeTemporaryMachine("idbtool", spec, &privateFolder_, error)) {
     *error = "temporary machine: " + *error;
     return false;
   }

@@ -139,30 +139,25 @@ Options ParseOptions(int argc, char** argv) {
 // The private machine: one folder, rewritten for every depth.
 class Machine {
  public:
-  Machine() {
-    std::string pattern = (fs::temp_directory_path() / "zubscreens-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Fail("cannot make a temporary machine folder");
-    folder_ = pattern;
-    fs::create_directories(fs::path(folder_) / "drive_c" / "WINDOWS" / "SYSTEM");
-    std::ofstream(fs::path(folder_) / "drive_c" / "WINDOWS" / "WIN.INI");
-  }
   ~Machine() {
-    w16::CloseMachine();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (!folder_.empty()) w16::RemoveMachine(folder_);
   }
-  // Opens the machine with a screen of DEPTH; EXTRA goes into machine.ini.
+  // Opens the machine (made at the first call) with a screen of DEPTH;
+  // EXTRA goes into machine.ini.
   void Open(int depth, const std::string& size, const std::string& extra = "") {
     w16::CloseMachine();
-    std::ofstream ini(fs::path(folder_) / "machine.ini", std::ios::trunc);
+    w16::MachineSpec spec;
     // Z: is the host's root, so that a package file given by its host path
     // has a DOS name.
-    ini << "[drives]\nC=fixed\nZ=remote,/\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=" << depth
-        << "\nsize=" << size << "\n"
-        << extra;
-    ini.close();
+    spec.drives = {w16::MachineDriveSpec(), {'Z', "remote", "/", "", ""}};
+    spec.running = "no";
+    spec.depth = depth;
+    spec.size = size;
+    spec.extraIni = extra;
     std::string error;
-    if (!w16::OpenMachine(folder_, &error)) Fail("cannot open the machine: " + error);
+    bool made = folder_.empty() ? w16::MakeTemporaryMachine("zubscreens", spec, &folder_, &error)
+                                : w16::MakeMachine(folder_, spec, &error);
+    if (!made) Fail("cannot make the machine: " + error);
     w16::ResetLayer();
     ResetProgram();
   }

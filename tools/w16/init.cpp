@@ -5,9 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "tool.h"
 #include "w16/layer.h"
@@ -19,6 +17,7 @@ namespace {
 
 const char kHelp[] =
     "usage: w16 init DIR [--free X=SIZE] [--depth N] [--size WxH] [--drive X=KIND[,FOLDER]]\n"
+    "                    [--running WHICH]\n"
     "\n"
     "Makes a machine in DIR: C: fixed, A: removable, Z: remote onto /, C:\\WINDOWS\n"
     "with an empty WIN.INI and SYSTEM, a 24-bit screen of 800x600.\n"
@@ -28,6 +27,8 @@ const char kHelp[] =
     "  --drive X=KIND[,FOLDER]\n"
     "                    add or change drive X: fixed, removable, remote or cdrom,\n"
     "                    on FOLDER (default DIR/drive_x); may be repeated\n"
+    "  --running WHICH   which programs running on the host count as loaded modules:\n"
+    "                    yes (from any drive, the default), no, or drive letters (C)\n"
     "DIR must not hold a machine already.\n";
 
 struct DriveSpec {
@@ -42,6 +43,17 @@ bool ValidSize(const std::string& text) {
   std::string suffix = text.substr(i);
   return suffix.empty() || suffix == "K" || suffix == "M" || suffix == "G" || suffix == "k" ||
          suffix == "m" || suffix == "g";
+}
+
+// yes, no, or drive letters separated by commas ("C", "C,D").
+bool ValidRunning(const std::string& text) {
+  if (text == "yes" || text == "no") return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool letterPlace = i % 2 == 0;
+    if (letterPlace != (std::isalpha(static_cast<unsigned char>(text[i])) != 0)) return false;
+    if (!letterPlace && text[i] != ',') return false;
+  }
+  return text.size() % 2 == 1;
 }
 
 bool DriveLetter(const std::string& text, char* letter) {
@@ -60,7 +72,7 @@ int InitCommand(const Args& args) {
   std::string dir;
   std::map<char, DriveSpec> drives = {{'A', {"removable", ""}}, {'C', {"fixed", ""}}, {'Z', {"remote", "/"}}};
   std::map<char, std::string> free;
-  std::string depth = "24", size = "800x600";
+  std::string depth = "24", size = "800x600", running = "yes";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string* out) {
@@ -80,6 +92,9 @@ int InitCommand(const Args& args) {
     } else if (arg == "--depth") {
       if (!value(&depth) || (depth != "4" && depth != "8" && depth != "24"))
         return Fail("--depth must be 4, 8 or 24");
+    } else if (arg == "--running") {
+      if (!value(&running) || !ValidRunning(running))
+        return Fail("--running must be yes, no or drive letters, e.g. --running C");
     } else if (arg == "--size") {
       unsigned width = 0, height = 0;
       char extra;
@@ -114,45 +129,30 @@ int InitCommand(const Args& args) {
     if (!drives.count(entry.first))
       return Fail(std::string("--free names drive ") + entry.first + ", which the machine does not have");
   if (!drives.count('C')) return Fail("the machine needs a drive C: for its Windows directory");
+  if (running != "yes" && running != "no")
+    for (char c : running)
+      if (c != ',' && !drives.count(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))))
+        return Fail(std::string("--running names drive ") + c +
+                    ", which the machine does not have");
   std::error_code ec;
   if (fs::exists(fs::path(dir) / "machine.ini", ec))
     return Fail(dir + " holds a machine already; remove its machine.ini first");
 
-  std::ostringstream ini;
-  ini << "; A machine for the w16 layer: one PC, its drives, its Windows and its screen.\n"
-      << "[drives]\n";
-  for (const auto& entry : drives)
-    ini << entry.first << "=" << entry.second.kind
-        << (entry.second.folder.empty() ? "" : "," + entry.second.folder) << "\n";
-  for (const auto& entry : free) ini << "[drive " << entry.first << "]\nfree=" << entry.second << "\n";
-  ini << "[windows]\ndir=C:\\WINDOWS\n"
-      << "[environment]\nPATH=C:\\WINDOWS\n"
-      << "[display]\ndepth=" << depth << "\nsize=" << size << "\n";
-
-  fs::create_directories(dir, ec);
-  if (ec) return Fail("cannot make " + dir + ": " + ec.message());
+  w16::MachineSpec spec;
+  spec.drives.clear();
   for (const auto& entry : drives) {
-    fs::path folder = entry.second.folder.empty()
-                          ? fs::path(dir) / (std::string("drive_") + static_cast<char>(std::tolower(entry.first)))
-                          : fs::path(entry.second.folder).is_absolute() ? fs::path(entry.second.folder)
-                                                                        : fs::path(dir) / entry.second.folder;
-    fs::create_directories(folder, ec);
-    if (ec) return Fail("cannot make " + folder.string() + ": " + ec.message());
+    w16::MachineDriveSpec drive;
+    drive.letter = entry.first;
+    drive.kind = entry.second.kind;
+    drive.folder = entry.second.folder;
+    if (free.count(entry.first)) drive.free = free[entry.first];
+    spec.drives.push_back(drive);
   }
-  fs::path windows = fs::path(dir) / "drive_c" / "WINDOWS";
-  if (drives['C'].folder.size()) {
-    fs::path folder = fs::path(drives['C'].folder);
-    windows = (folder.is_absolute() ? folder : fs::path(dir) / folder) / "WINDOWS";
-  }
-  fs::create_directories(windows / "SYSTEM", ec);
-  if (ec) return Fail("cannot make " + (windows / "SYSTEM").string() + ": " + ec.message());
-  if (!fs::exists(windows / "WIN.INI")) std::ofstream(windows / "WIN.INI");
-  std::ofstream out(fs::path(dir) / "machine.ini");
-  out << ini.str();
-  out.close();
-  if (!out) return Fail("cannot write " + (fs::path(dir) / "machine.ini").string());
+  spec.depth = std::stoi(depth);
+  spec.size = size;
+  spec.running = running;
   std::string error;
-  if (!w16::OpenMachine(dir, &error)) return Fail(error);
+  if (!w16::MakeMachine(dir, spec, &error)) return Fail(error);
   std::printf("made the machine %s (W16_MACHINE=%s)\n", dir.c_str(), w16::MachineFolder().c_str());
   return 0;
 }

@@ -145,7 +145,7 @@ unsigned WINAPI _dos_getfileattr(LPCSTR path, unsigned FAR* attrib) {
 // has no attributes to set (ERROR_ACCESS_DENIED).
 unsigned WINAPI _dos_setfileattr(LPCSTR path, unsigned attrib) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   struct stat st;
   if (error == 0 && !MetaAllowed()) error = ERROR_ACCESS_DENIED;
   if (error == 0 && (!resolved.exists || Host().stat(resolved.host.c_str(), &st) != 0))

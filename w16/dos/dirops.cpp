@@ -20,21 +20,23 @@ const char* Shown(LPCSTR path) { return path ? path : "(null)"; }
 
 unsigned MakeDirectory(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error == ERROR_FILE_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (resolved.exists) return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().mkdir(resolved.host.c_str(), 0777) != 0)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Directories, 0, 0);
   return 0;
 }
 
 unsigned RemoveDirectory(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error == ERROR_FILE_NOT_FOUND) return ERROR_PATH_NOT_FOUND;
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
@@ -45,17 +47,19 @@ unsigned RemoveDirectory(LPCSTR path) {
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
   struct stat st;
   if (Host().lstat(resolved.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().rmdir(resolved.host.c_str()) != 0) return ERROR_ACCESS_DENIED;  // not empty, or in use
   DirCacheInvalidate(resolved.parentHost);
   DirCacheInvalidate(resolved.host);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Directories, 0, 0);
   return 0;
 }
 
 unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   ResolvedPath from, to;
-  unsigned error = ResolveDosPath(oldPath, LastPart::Name, &from);
+  unsigned error = ResolveDosPath(oldPath, LastPart::Change, &from);
   if (error != 0) return error;
-  error = ResolveDosPath(newPath, LastPart::Name, &to);
+  error = ResolveDosPath(newPath, LastPart::Change, &to);
   if (error == ERROR_FILE_NOT_FOUND) error = ERROR_ACCESS_DENIED;  // a name DOS does not allow
   if (error != 0) return error;
   if (from.drive != to.drive) return ERROR_NOT_SAME_DEVICE;
@@ -68,17 +72,26 @@ unsigned RenameEntry(LPCSTR oldPath, LPCSTR newPath) {
   if (from.isDir && to.host.compare(0, from.host.size() + 1, from.host + "/") == 0)
     return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  struct stat st;
+  uint64_t size = !from.isDir && Host().lstat(from.host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                      ? static_cast<uint64_t>(st.st_size)
+                      : 0;
+  DriveChangeStarts(*from.drive, from.parentHost);
+  DriveChangeStarts(*from.drive, to.parentHost);
   if (Host().renameNoReplace(from.host.c_str(), to.host.c_str()) != 0)
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
   DirCacheInvalidate(from.parentHost);
   DirCacheInvalidate(to.parentHost);
   if (from.isDir) DirCacheClear();  // every listing below it moved
+  DriveChange change = from.isDir ? DriveChange::Directories : DriveChange::Listing;
+  DriveChangeDone(*from.drive, from.parentHost, change, size, 0);
+  DriveChangeDone(*from.drive, to.parentHost, change, 0, size);
   return 0;
 }
 
 unsigned DeleteFile(LPCSTR path) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(path, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(path, LastPart::Change, &resolved);
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
@@ -88,9 +101,11 @@ unsigned DeleteFile(LPCSTR path) {
   // DOS does not delete a read-only file (the host would, from a writable folder).
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
   if (!MetaAllowed()) return ERROR_ACCESS_DENIED;
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   if (Host().unlink(resolved.host.c_str()) != 0) return DosErrorOf(errno);
   DirCacheInvalidate(resolved.parentHost);
-  DriveSpaceStale(*resolved.drive);
+  DriveChangeDone(*resolved.drive, resolved.parentHost, DriveChange::Listing,
+                  S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, 0);
   return 0;
 }
 

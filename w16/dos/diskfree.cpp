@@ -5,13 +5,15 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "dos/path.h"
 #include "base/hostio.h"
+#include "dos/path.h"
 #include "machine/machine.h"
 #include "w16/layer.h"
 
@@ -22,17 +24,42 @@ constexpr uint32_t kSectorBytes = 512;
 constexpr uint64_t kMaxClusters = 65535;
 constexpr uint32_t kMaxCluster = 32768;
 
-// Space taken on the drives with free=. Invariant: when known, used is the
-// sum over the drive's files of their sizes rounded up to whole clusters,
-// as of the last walk plus every growth the layer made since.
-struct SpaceCount {
-  bool known = false;  // false until walked, and after space was freed
-  uint64_t used = 0;   // bytes, a whole number of clusters
+// A directory of a limited drive as the count last saw it. Its modification
+// time changes whenever an entry is made, removed or renamed in it, so an
+// equal time means an unchanged listing; but file systems stamp with a
+// coarse clock, so a time within kRacyNanos of the clock when it was taken
+// may hide a second change of the same tick, and a query reads such a
+// directory again (the layer's own changes need not, since they know what
+// they changed).
+struct DirRecord {
+  struct timespec mtime = {};
+  bool racy = false;
+  uint64_t used = 0;                 // bytes of the regular files directly in it, in whole clusters
+  std::vector<std::string> subdirs;  // host paths of its directories on the drive's file system
 };
 
-std::array<SpaceCount, 26>& Counts() {
-  static std::array<SpaceCount, 26> counts{};
-  return counts;
+constexpr int64_t kRacyNanos = 100 * 1000000LL;
+
+// Space taken on the drives with free=. Invariant: when known, dirs holds
+// every directory of the drive (below its folder, on its file system, links
+// not followed) as of when each was last read, with the changes the layer
+// made since, and used is the sum of their used.
+struct SpaceCount {
+  bool known = false;                     // false until walked
+  dev_t device = 0;                       // the file system of the drive's folder
+  uint32_t cluster = 0;                   // bytes, as the drive reports
+  uint64_t used = 0;                      // bytes, a whole number of clusters
+  std::map<std::string, DirRecord> dirs;  // by host path; a folder's tree is one stretch
+};
+
+struct SpaceState {
+  std::array<SpaceCount, 26> counts{};
+  uint64_t reads = 0;  // directories read for the count since the reset
+};
+
+SpaceState& Space() {
+  static SpaceState state;
+  return state;
 }
 
 ResetHook resetSpace(ResetDiskSpace);
@@ -48,42 +75,122 @@ uint32_t ClusterFor(uint64_t total) {
 
 uint64_t Clusters(uint64_t bytes, uint32_t cluster) { return (bytes + cluster - 1) / cluster; }
 
-// Sums the files under the drive's folder, links not followed.
-uint64_t WalkUsed(const MachineDrive& drive, uint32_t cluster) {
+bool Racy(const struct timespec& mtime) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (now.tv_sec - mtime.tv_sec) * 1000000000LL + (now.tv_nsec - mtime.tv_nsec) < kRacyNanos;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Drops DIR and every directory below it from the count.
+void ForgetTree(SpaceCount* count, const std::string& dir) {
+  auto it = count->dirs.find(dir);
+  if (it != count->dirs.end()) {
+    count->used -= it->second.used;
+    count->dirs.erase(it);
+  }
+  std::string below = dir == "/" ? "/" : dir + "/";
+  for (it = count->dirs.lower_bound(below);
+       it != count->dirs.end() && it->first.compare(0, below.size(), below) == 0;) {
+    count->used -= it->second.used;
+    it = count->dirs.erase(it);
+  }
+}
+
+// Reads DIR (stamped before it is read, so that a change while it is read
+// shows later) and every directory below it that the count does not hold
+// yet; a directory gone from it is dropped with its tree.
+void ReadTree(SpaceCount* count, const std::string& top) {
   const HostTable& host = Host();
-  uint64_t used = 0;
-  std::vector<std::string> pending{drive.root};
+  std::vector<std::string> pending{top};
   while (!pending.empty()) {
     std::string dir = std::move(pending.back());
     pending.pop_back();
-    DIR* handle = host.opendir(dir.c_str());
-    if (handle == nullptr) continue;
-    while (struct dirent* entry = host.readdir(handle)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string path = JoinHost(dir, name);
-      struct stat st;
-      if (host.lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) pending.push_back(path);
-      else if (S_ISREG(st.st_mode)) used += Clusters(static_cast<uint64_t>(st.st_size), cluster) * cluster;
+    struct stat st;
+    if (host.lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != count->device) {
+      ForgetTree(count, dir);
+      continue;
     }
-    host.closedir(handle);
+    DirRecord fresh;
+    fresh.mtime = st.st_mtim;
+    fresh.racy = Racy(st.st_mtim);
+    DIR* handle = host.opendir(dir.c_str());
+    ++Space().reads;
+    if (handle != nullptr) {
+      while (struct dirent* entry = host.readdir(handle)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = JoinHost(dir, name);
+        if (host.lstat(path.c_str(), &st) != 0 || st.st_dev != count->device) continue;
+        if (S_ISDIR(st.st_mode))
+          fresh.subdirs.push_back(path);
+        else if (S_ISREG(st.st_mode))
+          fresh.used +=
+              Clusters(static_cast<uint64_t>(st.st_size), count->cluster) * count->cluster;
+      }
+      host.closedir(handle);
+    }
+    DirRecord& record = count->dirs[dir];
+    for (const std::string& old : record.subdirs) {
+      bool kept = false;
+      for (const std::string& now : fresh.subdirs) kept = kept || now == old;
+      if (!kept) ForgetTree(count, old);
+    }
+    for (const std::string& sub : fresh.subdirs)
+      if (count->dirs.find(sub) == count->dirs.end()) pending.push_back(sub);
+    count->used = count->used - record.used + fresh.used;
+    record = std::move(fresh);
   }
-  return used;
 }
 
-SpaceCount& CountOf(const MachineDrive& drive, bool fresh) {
-  SpaceCount& count = Counts()[drive.letter - 'A'];
-  if (fresh || !count.known) {
-    count.used = WalkUsed(drive, DriveClusterBytes(drive));
-    count.known = true;
-  }
+// A directory whose listing may differ from the count's.
+bool Stale(const std::string& dir, const DirRecord& record) {
+  struct stat st;
+  return record.racy || Host().lstat(dir.c_str(), &st) != 0 || !SameTime(st.st_mtim, record.mtime);
+}
+
+// Walks the whole drive afresh.
+void Walk(const MachineDrive& drive, SpaceCount* count) {
+  *count = SpaceCount();
+  struct stat st;
+  count->known = true;
+  count->cluster = DriveClusterBytes(drive);
+  if (Host().stat(drive.root.c_str(), &st) != 0) return;
+  count->device = st.st_dev;
+  ReadTree(count, drive.root);
+}
+
+// Reads again every directory that changed on the host since the count last
+// read it: one lstat a directory when nothing changed.
+void Refresh(SpaceCount* count) {
+  std::vector<std::string> stale;
+  for (const auto& dir : count->dirs)
+    if (Stale(dir.first, dir.second)) stale.push_back(dir.first);
+  for (const std::string& dir : stale)
+    if (count->dirs.find(dir) != count->dirs.end()) ReadTree(count, dir);
+}
+
+SpaceCount& CountOf(const MachineDrive& drive) { return Space().counts[drive.letter - 'A']; }
+
+// The count of the drive, walked when there is none yet, and when FRESH
+// brought up to date with what the host changed behind the layer's back.
+SpaceCount& Counted(const MachineDrive& drive, bool fresh) {
+  SpaceCount& count = CountOf(drive);
+  if (!count.known)
+    Walk(drive, &count);
+  else if (fresh)
+    Refresh(&count);
   return count;
 }
 
 }  // namespace
 
-void ResetDiskSpace() { Counts() = {}; }
+void ResetDiskSpace() { Space() = SpaceState(); }
+
+uint64_t DriveSpaceReads() { return Space().reads; }
 
 uint32_t DriveClusterBytes(const MachineDrive& drive) {
   if (drive.cluster != 0) return drive.cluster;
@@ -97,7 +204,7 @@ unsigned DriveFreeRecord(const MachineDrive& drive, struct diskfree_t* record) {
   uint64_t total = 0, avail = 0;
   uint32_t cluster = DriveClusterBytes(drive);
   if (drive.limited) {
-    const SpaceCount& count = CountOf(drive, true);
+    const SpaceCount& count = Counted(drive, true);
     total = drive.freeBytes;
     avail = count.used < drive.freeBytes ? drive.freeBytes - count.used : 0;
   } else {
@@ -123,23 +230,60 @@ size_t DriveWriteFits(const MachineDrive& drive, uint64_t size, uint64_t offset,
   uint64_t have = Clusters(size, cluster);
   if (end <= have * cluster) return count;
   uint64_t need = Clusters(end, cluster) - have;
-  SpaceCount* space = &CountOf(drive, false);
-  if (space->used + need * cluster > drive.freeBytes) space = &CountOf(drive, true);
+  // A write that does not fit by the count walks the drive again: space
+  // may have been freed on the host in any way (a file cut in place, too).
+  SpaceCount* space = &Counted(drive, false);
+  if (space->used + need * cluster > drive.freeBytes) Walk(drive, space);
   uint64_t freeClusters = space->used < drive.freeBytes ? (drive.freeBytes - space->used) / cluster : 0;
   if (need <= freeClusters) return count;
   uint64_t allowedEnd = (have + freeClusters) * cluster;
   return allowedEnd <= offset ? 0 : static_cast<size_t>(allowedEnd - offset);
 }
 
-void DriveSpaceGrew(const MachineDrive& drive, uint64_t oldSize, uint64_t newSize) {
-  if (!drive.limited || newSize <= oldSize) return;
-  SpaceCount& count = Counts()[drive.letter - 'A'];
+void DriveChangeStarts(const MachineDrive& drive, const std::string& dir) {
+  if (!drive.limited) return;
+  SpaceCount& count = CountOf(drive);
   if (!count.known) return;
-  uint32_t cluster = DriveClusterBytes(drive);
-  count.used += (Clusters(newSize, cluster) - Clusters(oldSize, cluster)) * cluster;
+  auto it = count.dirs.find(dir);
+  if (it == count.dirs.end())
+    count.known = false;  // a directory the count never saw
+  else if (Stale(dir, it->second))
+    ReadTree(&count, dir);
 }
 
-void DriveSpaceStale(const MachineDrive& drive) { Counts()[drive.letter - 'A'].known = false; }
+void DriveChangeDone(const MachineDrive& drive, const std::string& dir, DriveChange change,
+                     uint64_t oldSize, uint64_t newSize) {
+  if (!drive.limited) return;
+  SpaceCount& count = CountOf(drive);
+  if (!count.known) return;
+  auto it = count.dirs.find(dir);
+  if (it == count.dirs.end()) {
+    count.known = false;
+    return;
+  }
+  if (change == DriveChange::Directories) {
+    ReadTree(&count, dir);
+    return;
+  }
+  uint64_t before = Clusters(oldSize, count.cluster) * count.cluster;
+  uint64_t after = Clusters(newSize, count.cluster) * count.cluster;
+  uint64_t& used = it->second.used;
+  uint64_t taken = before - after < used ? before - after : used;
+  if (after >= before) {
+    used += after - before;
+    count.used += after - before;
+  } else {
+    used -= taken;
+    count.used -= taken;
+  }
+  if (change == DriveChange::Listing) {
+    struct stat st;
+    if (Host().lstat(dir.c_str(), &st) == 0) {
+      it->second.mtime = st.st_mtim;
+      it->second.racy = Racy(st.st_mtim);
+    }
+  }
+}
 
 }  // namespace w16
 

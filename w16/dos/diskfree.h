@@ -6,13 +6,26 @@
 // minus what the files on it take now (each rounded up to whole clusters).
 // With free= the drive enforces it: a write that needs more clusters than
 // are free writes what fits in whole clusters and reports the short count,
-// as a full disk does. The count of used space is kept as the layer writes,
-// and counted again by walking the drive's folder when a write would not fit
-// and at every query, so that space freed on the host is seen.
+// as a full disk does.
+//
+// The used space is counted once (the files under the drive's folder on its
+// own file system, links not followed), directory by directory, and then
+// kept up to date by every change the layer makes, so a write costs no
+// walk. Space freed or taken on the host behind the layer's back (a test or
+// a person deleting files, then Retry) is still seen: a query first checks
+// the modification time of every directory of the drive (one lstat each; a
+// file made, removed or renamed changes its directory's time) and reads
+// again only those that changed; a write that does not fit by the count
+// always counts the whole drive again before it is cut short, so that a
+// file cut in place on the host shows there too. What a query does not see
+// is a file that the host (or another program of the machine) grew or cut
+// in place, in a directory whose listing did not change: that shows at the
+// next listing change there, or at a write that does not fit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "machine/machine.h"
 #include "w16/windows.h"
@@ -29,11 +42,27 @@ unsigned DriveFreeRecord(const MachineDrive& drive, struct diskfree_t* record);
 // DRIVE (COUNT itself on a drive without free=).
 size_t DriveWriteFits(const MachineDrive& drive, uint64_t size, uint64_t offset, size_t count);
 
-// A write through the layer made a file of OLDSIZE bytes NEWSIZE bytes long.
-void DriveSpaceGrew(const MachineDrive& drive, uint64_t oldSize, uint64_t newSize);
+// What a change of the drive through the layer touched in its directory.
+enum class DriveChange {
+  Data,         // a file's data alone (a write, a cut)
+  Listing,      // a file made or removed in it
+  Directories,  // a directory made, removed or renamed in it
+};
 
-// Space on DRIVE was freed (a delete or a truncation): count again when next needed.
-void DriveSpaceStale(const MachineDrive& drive);
+// A change of the drive through the layer is bracketed by these two; DIR is
+// the host directory that holds the file or the directory changed. Starts
+// first reads DIR again when the host changed it since the count last saw
+// it, so that no change of the host's is taken for the layer's own. Done
+// adds the change of a file from OLDSIZE to NEWSIZE bytes (both 0 when no
+// file's data changed) and stamps DIR anew; for Directories it reads DIR
+// again, with what lies below it that the count does not know.
+void DriveChangeStarts(const MachineDrive& drive, const std::string& dir);
+void DriveChangeDone(const MachineDrive& drive, const std::string& dir, DriveChange change,
+                     uint64_t oldSize, uint64_t newSize);
+
+// Directories read for the count of a limited drive since the reset (for
+// tests of the count).
+uint64_t DriveSpaceReads();
 
 // Forgets every count.
 void ResetDiskSpace();

@@ -5,16 +5,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
 
+#include "base/hostio.h"
 #include "dos/attrib.h"
 #include "dos/dircache.h"
 #include "dos/diskfree.h"
 #include "dos/path.h"
-#include "base/hostio.h"
 #include "machine/machine.h"
 #include "w16/layer.h"
 
@@ -29,6 +30,7 @@ struct OpenFileRecord {
   int access = kAccessRead;       // READ, WRITE or READ_WRITE
   const MachineDrive* drive = nullptr;
   std::string dosPath;            // full DOS path, upper case
+  std::string hostDir;            // the host directory that holds the file
   dev_t device = 0;               // with inode: which host file, to keep buffers coherent
   ino_t inode = 0;
   int64_t position = 0;           // bytes from the start; may lie past the end
@@ -40,6 +42,62 @@ struct OpenFileRecord {
 std::array<OpenFileRecord, kMaxHandles>& Table() {
   static std::array<OpenFileRecord, kMaxHandles> table;
   return table;
+}
+
+// The write lock this process holds on one host file. Invariant: writers > 0
+// exactly when fd >= 0, and writers counts the open records of the file with
+// write access (on a file system without such locks there is no entry).
+struct WriteLock {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;  // a descriptor of the lock's own, holding the OFD write lock
+  int writers = 0;
+};
+
+std::array<WriteLock, kMaxHandles>& Locks() {
+  static std::array<WriteLock, kMaxHandles> locks;
+  return locks;
+}
+
+// Takes (or shares, within this process) the write lock of the file that FD
+// is open on. 0, or ERROR_SHARING_VIOLATION while another process holds it.
+unsigned TakeWriteLock(int fd, const struct stat& st) {
+  WriteLock* unused = nullptr;
+  for (WriteLock& lock : Locks()) {
+    if (lock.writers > 0 && lock.device == st.st_dev && lock.inode == st.st_ino) {
+      ++lock.writers;
+      return 0;
+    }
+    if (lock.writers == 0 && unused == nullptr) unused = &lock;
+  }
+  if (unused == nullptr) return ERROR_TOO_MANY_OPEN_FILES;
+  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return DosErrorOf(errno);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(own, F_OFD_SETLK, &whole) != 0) {
+    int why = errno;
+    ::close(own);
+    // A file system without such locks (some network ones) shares nothing:
+    // the file opens as it would without file sharing loaded.
+    return why == EAGAIN || why == EACCES ? ERROR_SHARING_VIOLATION : 0;
+  }
+  *unused = WriteLock{st.st_dev, st.st_ino, own, 1};
+  return 0;
+}
+
+// One writer of the file of RECORD is gone; the last one lets the lock go.
+void DropWriteLock(const OpenFileRecord& record) {
+  if (record.access == kAccessRead) return;
+  for (WriteLock& lock : Locks()) {
+    if (lock.writers == 0 || lock.device != record.device || lock.inode != record.inode) continue;
+    if (--lock.writers == 0) {
+      ::close(lock.fd);
+      lock = WriteLock();
+    }
+    return;
+  }
 }
 
 ResetHook resetHandles(CloseAllHandles);
@@ -80,15 +138,18 @@ unsigned Register(int fd, int access, const ResolvedPath& resolved, HFILE* handl
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   OpenFileRecord* record = FreeSlot(handle);
-  if (record == nullptr) {
+  unsigned error = record == nullptr ? ERROR_TOO_MANY_OPEN_FILES : 0;
+  if (error == 0 && access != kAccessRead) error = TakeWriteLock(fd, st);
+  if (error != 0) {
     Host().close(fd);
-    return ERROR_TOO_MANY_OPEN_FILES;
+    return error;
   }
   record->used = true;
   record->fd = fd;
   record->access = access;
   record->drive = resolved.drive;
   record->dosPath = resolved.dos;
+  record->hostDir = resolved.parentHost;
   record->device = st.st_dev;
   record->inode = st.st_ino;
   record->position = 0;
@@ -131,7 +192,8 @@ unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
   if (access != kAccessRead && access != kAccessWrite && access != kAccessReadWrite)
     return ERROR_ACCESS_DENIED;
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(dosPath, LastPart::Name, &resolved);
+  unsigned error =
+      ResolveDosPath(dosPath, access == kAccessRead ? LastPart::Name : LastPart::Change, &resolved);
   if (error != 0) return error;
   if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
   if (resolved.isDir) return ERROR_ACCESS_DENIED;
@@ -151,7 +213,7 @@ unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
 
 unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(dosPath, LastPart::Name, &resolved);
+  unsigned error = ResolveDosPath(dosPath, LastPart::Change, &resolved);
   if (error != 0) return error;
   if (resolved.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (resolved.isDir) return ERROR_ACCESS_DENIED;
@@ -160,13 +222,24 @@ unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {
   if (existed && (before.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
   mode_t mode = (attribute & _A_RDONLY) ? 0444 : 0666;
   // A name that was not there must not turn out to be a link made meanwhile.
-  int flags = O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | (resolved.exists ? 0 : O_NOFOLLOW);
+  // The file is cut only once its write lock is held: another process's
+  // writer keeps its file whole.
+  int flags = O_RDWR | O_CREAT | O_NONBLOCK | (resolved.exists ? 0 : O_NOFOLLOW);
+  DriveChangeStarts(*resolved.drive, resolved.parentHost);
   int fd = CheckedOpen(resolved.host.c_str(), flags, mode);
   if (fd < 0) return DosErrorOf(errno);
   if (!resolved.exists) DirCacheInvalidate(resolved.parentHost);
-  if (existed && before.st_size > 0) DriveSpaceStale(*resolved.drive);
   error = Register(fd, kAccessReadWrite, resolved, handle);
   if (error != 0) return error;
+  struct stat now;
+  uint64_t cut = Host().fstat(fd, &now) == 0 ? static_cast<uint64_t>(now.st_size) : 0;
+  if (cut > 0 && Host().ftruncate(fd, 0) != 0) {
+    error = DosErrorOf(errno);
+    HandleClose(*handle);
+    return error;
+  }
+  DriveChangeDone(*resolved.drive, resolved.parentHost,
+                  resolved.exists ? DriveChange::Data : DriveChange::Listing, cut, 0);
   DropBuffers(Table()[*handle - kFirstHandle]);
   unsigned dosAttribute = _A_ARCH;
   if (attribute == 1) dosAttribute |= _A_RDONLY;
@@ -231,8 +304,7 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
     if (position > size && DriveWriteFits(*record->drive, size, size, position - size) < position - size)
       return ERROR_HANDLE_DISK_FULL;
     if (Host().ftruncate(record->fd, static_cast<off_t>(position)) != 0) return DosErrorOf(errno);
-    if (position < size) DriveSpaceStale(*record->drive);
-    else DriveSpaceGrew(*record->drive, size, position);
+    DriveChangeDone(*record->drive, record->hostDir, DriveChange::Data, size, position);
     return 0;
   }
   size_t fits = DriveWriteFits(*record->drive, size, position, count);
@@ -242,7 +314,8 @@ unsigned HandleWrite(HFILE handle, const void* buffer, size_t count, size_t* don
   *done = static_cast<size_t>(n);
   record->position += n;
   uint64_t end = position + static_cast<uint64_t>(n);
-  if (end > size) DriveSpaceGrew(*record->drive, size, end);
+  DriveChangeDone(*record->drive, record->hostDir, DriveChange::Data, size,
+                  end > size ? end : size);
   return 0;
 }
 
@@ -271,6 +344,7 @@ unsigned HandleClose(HFILE handle) {
   OpenFileRecord* record = Lookup(handle);
   if (record == nullptr) return ERROR_INVALID_HANDLE;
   int fd = record->fd;
+  DropWriteLock(*record);
   *record = OpenFileRecord();
   return CheckedClose(fd) == 0 ? 0 : ERROR_ACCESS_DENIED;
 }
@@ -302,6 +376,10 @@ void CloseAllHandles() {
   for (OpenFileRecord& record : Table()) {
     if (record.used) Host().close(record.fd);
     record = OpenFileRecord();
+  }
+  for (WriteLock& lock : Locks()) {
+    if (lock.writers > 0) ::close(lock.fd);
+    lock = WriteLock();
   }
 }
 

@@ -7,6 +7,14 @@
 // bytes per handle, so that small reads and seeks cost no host call. Writes
 // go straight to the host, and drop the buffers of every handle on the same
 // file, so that what is read always matches what was written.
+//
+// Files are shared as under DOS with file sharing loaded: while a process
+// has a file open for writing, an open for writing by another process fails
+// with ERROR_SHARING_VIOLATION (opens for reading, and more writers in the
+// same process, are let through). The host holds this as an open-file-
+// description write lock (fcntl F_OFD_SETLK) on a descriptor of its own, one
+// per file and process, so that the host lets go of it when the process
+// ends, also when it is killed.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,12 +34,14 @@ constexpr size_t kReadBuffer = 32768;
 // Access of an open handle, as _lopen numbers it.
 enum HandleAccess { kAccessRead = READ, kAccessWrite = WRITE, kAccessReadWrite = READ_WRITE };
 
-// Opens the existing file DOSPATH. 0 and *handle, or the DOS error.
+// Opens the existing file DOSPATH. 0 and *handle, or the DOS error
+// (ERROR_SHARING_VIOLATION for writing while another process writes it).
 unsigned HandleOpen(const char* dosPath, int access, HFILE* handle);
 
 // Creates DOSPATH (truncating a file of that name) with the _lcreat
 // attribute (0 normal, 1 read-only, 2 hidden, 3 system), open for reading and
-// writing. 0 and *handle, or the DOS error.
+// writing. 0 and *handle, or the DOS error; a file that another process has
+// open for writing is left as it is (ERROR_SHARING_VIOLATION).
 unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle);
 
 // The calls below give 0 or the DOS error (ERROR_INVALID_HANDLE for a handle

@@ -113,6 +113,30 @@ std::string AbsoluteHost(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
+// The check of LastPart::Change, on what the host holds now: the directory
+// that will hold the change lies inside the drive once every link on the way
+// is followed, and the name itself, when it is a link, leads to something
+// inside the drive. A link that leads nowhere is refused too: creating
+// through it would make its target, wherever that is. EXISTS and ISDIR are
+// set from the host.
+unsigned CheckChange(ResolvedPath* out) {
+  if (out->isRoot) return 0;
+  struct stat st;
+  if (!InsideDrive(*out->drive, out->parentHost))
+    return Host().stat(out->parentHost.c_str(), &st) == 0 ? ERROR_ACCESS_DENIED
+                                                          : ERROR_PATH_NOT_FOUND;
+  if (Host().lstat(out->host.c_str(), &st) != 0) {
+    out->exists = out->isDir = false;
+    return 0;
+  }
+  if (S_ISLNK(st.st_mode) &&
+      (!InsideDrive(*out->drive, out->host) || Host().stat(out->host.c_str(), &st) != 0))
+    return ERROR_ACCESS_DENIED;
+  out->exists = true;
+  out->isDir = S_ISDIR(st.st_mode);
+  return 0;
+}
+
 }  // namespace
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -180,13 +204,13 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   if (found < 0) return ERROR_PATH_NOT_FOUND;
   if (found == 0) {
     out->host = JoinHost(host, name);
-    return 0;
+    return last == LastPart::Change ? CheckChange(out) : 0;
   }
   out->host = JoinHost(host, entry.name);
   if (entry.type == DT_LNK && !InsideDrive(*drive, out->host)) return ERROR_ACCESS_DENIED;
   out->exists = true;
   out->isDir = EntryIsDir(entry, out->host);
-  return 0;
+  return last == LastPart::Change ? CheckChange(out) : 0;
 }
 
 unsigned DosToHost(const std::string& dosPath, std::string* hostPath) {

@@ -29,13 +29,19 @@ struct ResolvedPath {
 enum class LastPart {
   Name,     // an ordinary name: looked up, mapped as written when missing
   Pattern,  // a search pattern: may hold '*' and '?', is not looked up
+  // A name that the call is about to create, write, rename or delete: as
+  // Name, and then checked on the host itself, past every cached listing,
+  // so that a file or directory swapped for a link since it was cached
+  // cannot carry the write out of the drive.
+  Change,
 };
 
 // Resolves DOSPATH. 0, or the DOS error: ERROR_INVALID_DRIVE (no machine, no
 // such drive), ERROR_NOT_READY (the drive's folder is missing),
 // ERROR_PATH_NOT_FOUND (a directory on the way is missing, or a name holds
 // a character DOS does not allow), ERROR_FILE_NOT_FOUND (the last name does),
-// ERROR_ACCESS_DENIED (a link leaves the drive).
+// ERROR_ACCESS_DENIED (a link leaves the drive, or for Change, a link that
+// leads nowhere).
 unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out);
 
 // The current drive letter and the current directory of a drive ("\" or

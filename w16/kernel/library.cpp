@@ -38,6 +38,7 @@ constexpr uintptr_t kInvalidExe = 11;
 
 struct Library {
   void* object = nullptr;  // dlopen handle; null when the slot is free
+  int memory = -1;         // the memory file it was loaded from, open while loaded
   unsigned uses = 0;       // LoadLibrary calls not yet matched by FreeLibrary; > 0 in use
   std::string hostPath;    // the file it was loaded from, as mapped
   std::string dosPath;     // its DOS name, in upper case
@@ -145,10 +146,20 @@ int CopyToMemory(const std::string& hostPath, uintptr_t* error) {
   return out;
 }
 
+// The loader knows an object by the name it was opened under
+// ("/proc/self/fd/N") before it looks at the file, so the memory file stays
+// open while its library is loaded: no other library can then be given the
+// same descriptor number, and with it the object loaded first.
+void Unload(Library* library) {
+  dlclose(library->object);
+  close(library->memory);
+  *library = Library{};
+}
+
 void ResetLibraries() {
   LibraryTable& table = Table();
   for (Library& library : table.slots)
-    if (library.object != nullptr) dlclose(library.object);
+    if (library.object != nullptr) Unload(&library);
   table = LibraryTable{};
 }
 
@@ -208,8 +219,8 @@ extern "C" HINSTANCE WINAPI LoadLibrary(LPCSTR lpszLibFileName) {
     if (memory >= 0) {
       std::string fdPath = "/proc/self/fd/" + std::to_string(memory);
       void* object = dlopen(fdPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-      close(memory);
       if (object == nullptr) {
+        close(memory);
         const char* text = dlerror();
         reason = text != nullptr ? text : "";
         result = reason.find("cannot allocate memory") != std::string::npos ? kOutOfMemory
@@ -220,6 +231,7 @@ extern "C" HINSTANCE WINAPI LoadLibrary(LPCSTR lpszLibFileName) {
         if (slot == table.slots.size()) table.slots.emplace_back();
         Library& library = table.slots[slot];
         library.object = object;
+        library.memory = memory;
         library.uses = 1;
         library.hostPath = hostPath;
         library.dosPath = dosPath;
@@ -240,10 +252,7 @@ extern "C" void WINAPI FreeLibrary(HINSTANCE hinst) {
   unsigned left = 0;
   if (library != nullptr) {
     left = --library->uses;
-    if (left == 0) {
-      dlclose(library->object);
-      *library = w16::Library{};
-    }
+    if (left == 0) w16::Unload(library);
   }
   W16_TRACE("module", "FreeLibrary(0x%04lx) uses left %u%s", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hinst)),
             left, library == nullptr ? " (no library)" : "");

@@ -8,13 +8,21 @@
 // edits it.
 //
 // The file is a list of lines, kept byte for byte:
-//   [section]          a header (blanks around the name ignored)
+//   [section]          a header (blanks around the name ignored; a header
+//                      without its ']' names the rest of the line)
 //   key=value          an entry (blanks around key and value ignored)
 //   ; text             a comment
 // and blank or unknown lines (no '=', binary junk), which are kept as they
 // are and mean nothing. Sections and keys match without regard to case;
 // the first section of a name, and in it the first entry of a key, count.
-// LF alone ends a line as well as CR LF; a write puts CR LF after every line.
+// CR LF, LF alone and CR alone each end a line; a write puts CR LF after
+// every line. The section name a caller passes is matched without the
+// blanks around it, as a header's is.
+//
+// WIN.INI is read only when it is a regular file of at most kMostProfileBytes:
+// anything else (a device, a pipe, a file grown without end) counts as a
+// file that cannot be read, with one line on standard error, and is never
+// replaced.
 //
 // A write never leaves a cut WIN.INI: the new text goes to WININI.NEW beside
 // it, and only when that is completely written and closed is WIN.INI
@@ -22,6 +30,7 @@
 // one deleted). A full disk or any failed step gives FALSE and leaves
 // WIN.INI as it was; a WIN.INI that exists but cannot be read, or has the
 // read-only attribute, is never replaced.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +39,10 @@
 
 namespace w16 {
 namespace {
+
+// Far more than any WIN.INI of the platform's time (its kernel kept the file
+// in one 64 KiB segment), small enough that reading it whole is harmless.
+constexpr size_t kMostProfileBytes = 1024 * 1024;
 
 struct Profile {
   std::vector<std::string> lines;  // without their line ends
@@ -64,10 +77,9 @@ char Fold(char c) {
   return c;
 }
 
-bool SameName(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
   return true;
 }
@@ -78,7 +90,7 @@ bool HeaderName(const std::string& line, std::string* name) {
   while (at < line.size() && IsBlank(line[at])) ++at;
   if (at == line.size() || line[at] != '[') return false;
   size_t close = line.find(']', at + 1);
-  if (close == std::string::npos) return false;
+  if (close == std::string::npos) close = line.size();
   *name = Trim(line.substr(at + 1, close - at - 1));
   return true;
 }
@@ -107,9 +119,9 @@ std::string Unquoted(const std::string& value) {
 // The lines [begin, end) of the first section of that name, the header
 // excluded; false when there is none.
 bool FindSection(const Profile& profile, const char* section, size_t* header, size_t* end) {
-  std::string name;
+  std::string name, wanted = Trim(section);
   for (size_t i = 0; i < profile.lines.size(); ++i) {
-    if (!HeaderName(profile.lines[i], &name) || !SameName(name, section)) continue;
+    if (!HeaderName(profile.lines[i], &name) || !SameName(name, wanted)) continue;
     *header = i;
     size_t j = i + 1;
     while (j < profile.lines.size() && !HeaderName(profile.lines[j], &name)) ++j;
@@ -134,13 +146,13 @@ bool FindEntry(const Profile& profile, size_t begin, size_t end, const char* key
 void SplitLines(const std::string& text, Profile* profile) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t newline = text.find('\n', start);
-    size_t stop = newline == std::string::npos ? text.size() : newline;
-    size_t length = stop - start;
-    if (length > 0 && text[stop - 1] == '\r') --length;
-    profile->lines.push_back(text.substr(start, length));
-    if (newline == std::string::npos) break;
-    start = newline + 1;
+    size_t stop = text.find_first_of("\r\n", start);
+    if (stop == std::string::npos) {
+      profile->lines.push_back(text.substr(start));
+      break;
+    }
+    profile->lines.push_back(text.substr(start, stop - start));
+    start = stop + (text.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
   }
 }
 
@@ -163,6 +175,12 @@ ReadResult ReadProfile(Profile* profile) {
     }
     if (got == 0) break;
     text.append(chunk, got);
+    if (text.size() > kMostProfileBytes) {
+      std::fprintf(stderr, "w16: %s is larger than %zu bytes; it is not read, and not written\n",
+                   path.c_str(), kMostProfileBytes);
+      failed = true;
+      break;
+    }
   }
   _lclose(file);
   if (failed) return ReadResult::Failed;
@@ -280,7 +298,8 @@ const char* Shown(const char* text) { return text != nullptr ? text : "(null)"; 
 }  // namespace w16
 
 // GetProfileString: the value of the entry, else the default with its
-// trailing blanks removed (a null default is ""); a missing WIN.INI or
+// trailing spaces removed (a tab stays, as on the platform; a null default
+// is ""); a missing WIN.INI or
 // section, or one that cannot be read, gives the default. The text is cut
 // to cbReturnBuffer - 1 characters and the zero; the result is the count
 // copied. A null key gives the section's keys, each ending in a zero, and
@@ -290,7 +309,7 @@ extern "C" int WINAPI GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPC
                                        LPSTR lpszReturnBuffer, int cbReturnBuffer) {
   using namespace w16;
   std::string fallback = lpszDefault != nullptr ? lpszDefault : "";
-  while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
+  while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
   Profile profile;
   size_t header = 0, end = 0, line = 0;
   std::string value;
@@ -343,7 +362,7 @@ extern "C" UINT WINAPI GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int i
 // WriteProfileString: sets the entry to the string, written as given; the
 // line of an existing entry is replaced where it is, a new entry goes at the
 // end of its section (before the blank lines that close it), a new section
-// at the end of the file, and a missing WIN.INI is created. A null string
+// right after the file's last line, and a missing WIN.INI is created. A null string
 // deletes the entry, a null key the whole section. TRUE when WIN.INI holds
 // the change (or there was nothing to delete). FALSE for a null section,
 // for a section, key or string with a line end in it (or a section with ']',
@@ -384,7 +403,6 @@ extern "C" BOOL WINAPI WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, 
         while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
         lines.insert(lines.begin() + static_cast<long>(at), entry);
       } else {
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
         lines.push_back(std::string("[") + Trim(lpszSection) + "]");
         lines.push_back(entry);
       }

@@ -54,7 +54,8 @@ const IniSection* IniFile::Find(const std::string& name) const {
 bool ParseIni(const std::string& text, const std::string& fileName, IniFile* out,
               std::string* error) {
   out->sections.clear();
-  IniSection* current = nullptr;
+  IniSection* current = nullptr;              // the section the next key goes into
+  std::map<std::string, size_t> indexByName;  // upper-case name -> index in sections
   size_t start = 0;
   int lineNumber = 0;
   auto fail = [&](const std::string& what) {
@@ -77,13 +78,9 @@ bool ParseIni(const std::string& text, const std::string& fileName, IniFile* out
       if (line.back() != ']') return fail("section header without ']'");
       std::string name = Trim(line.substr(1, line.size() - 2));
       if (name.empty()) return fail("empty section name");
-      current = nullptr;
-      for (IniSection& section : out->sections)
-        if (EqualNoCase(section.name, name)) current = &section;
-      if (current == nullptr) {
-        out->sections.push_back(IniSection{name, lineNumber, {}});
-        current = &out->sections.back();
-      }
+      auto known = indexByName.emplace(UpperAscii(name), out->sections.size());
+      if (known.second) out->sections.push_back(IniSection{name, lineNumber, {}});
+      current = &out->sections[known.first->second];
     } else {
       size_t equals = line.find('=');
       if (equals == std::string::npos) return fail("expected [section] or key=value, got '" + line + "'");

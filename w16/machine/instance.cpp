@@ -4,7 +4,11 @@
 // program: the kernel lets go of it when the process ends, also when it
 // crashes, so a stale lock never blocks the next run. Running modules are
 // the [modules] loaded= list plus the programs that other processes run from
-// inside the machine's drives (/proc/PID/exe, named by their DOS file name).
+// inside the machine's drives (/proc/PID/exe, named by their DOS file name)
+// of [modules] running= (yes: every drive; no: none; or the drive letters,
+// "C" or "C,D"): a machine whose drive maps the host's root would otherwise
+// count every host program of a module's name (an unzip that runs
+// elsewhere), which a test machine must not see by chance.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,7 +59,9 @@ bool SameModule(const std::string& wanted, const std::string& candidate) {
   return false;
 }
 
-bool RunningFromDrive(const std::string& moduleName) {
+// True when another process runs MODULENAME from one of the drives DRIVES
+// lists (upper-case letters; empty for every drive).
+bool RunningFromDrive(const std::string& moduleName, const std::string& drives) {
   DIR* proc = Host().opendir("/proc");
   if (proc == nullptr) return false;
   std::string self = std::to_string(getpid());
@@ -74,7 +80,9 @@ bool RunningFromDrive(const std::string& moduleName) {
     if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
       exe.erase(exe.size() - deleted.size());
     // The kernel gives the resolved path, so the drive table can be asked as is.
-    if (SameModule(moduleName, exe) && DriveHolding(exe) != nullptr) found = true;
+    const MachineDrive* drive = SameModule(moduleName, exe) ? DriveHolding(exe) : nullptr;
+    if (drive != nullptr && (drives.empty() || drives.find(drive->letter) != std::string::npos))
+      found = true;
   }
   Host().closedir(proc);
   return found;
@@ -118,7 +126,13 @@ bool MachineModuleLoaded(const std::string& moduleName) {
       return true;
     start = end + 1;
   }
-  return RunningFromDrive(moduleName);
+  std::string running = UpperAscii(MachineSetting("modules", "running", "yes"));
+  if (running == "NO" || running == "NONE") return false;
+  if (running == "YES" || running == "ALL") return RunningFromDrive(moduleName, "");
+  std::string drives;
+  for (char c : running)
+    if (c >= 'A' && c <= 'Z') drives += c;
+  return !drives.empty() && RunningFromDrive(moduleName, drives);
 }
 
 }  // namespace w16

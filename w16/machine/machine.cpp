@@ -6,6 +6,9 @@
 // as loaded, the DOS search path and the screen. Everything here is read
 // once, at OpenMachine; MachineSetting gives raw values to the other areas
 // (the display reads [display] through it).
+#include "machine/machine.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +18,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "base/hostio.h"
 #include "machine/ini.h"
-#include "machine/machine.h"
 #include "w16/layer.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +194,43 @@ bool ReadDrives(MachineState& state, const std::string& iniPath, std::string* er
   return true;
 }
 
+// A machine.ini is a few hundred bytes; 4 MiB is far past any real one (and
+// room for generated machines of many sections), and harmless to read whole.
+constexpr off_t kMostIniBytes = 4 * 1024 * 1024;
+
+// Reads machine.ini whole: only a regular file of at most kMostIniBytes, so
+// that a device, a pipe or an endless file in its place is a clear error
+// and never a hang. Opened without blocking, in case a pipe takes its place
+// between the check and the open.
+bool ReadMachineIni(const std::string& iniPath, const std::string& folder, std::string* text,
+                    std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = iniPath + ": " + what;
+    return false;
+  };
+  int fd = ::open(iniPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot read it (make a machine with `w16 init " + folder + "`)");
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || st.st_size > kMostIniBytes) {
+    ::close(fd);
+    return fail(regular
+                    ? "larger than " + std::to_string(kMostIniBytes) + " bytes; not a machine.ini"
+                    : "not a regular file");
+  }
+  text->assign(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < text->size()) {
+    ssize_t got = ::read(fd, &(*text)[done], text->size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  if (done != text->size()) return fail("cannot read it whole");
+  return true;
+}
+
 }  // namespace
 
 MachineForgetHook::MachineForgetHook(void (*forget)()) { ForgetHooks().push_back(forget); }
@@ -232,14 +269,9 @@ bool OpenMachine(const std::string& folder, std::string* error) {
   MachineState fresh;
   fresh.folder = CanonicalFolder(folder);
   std::string iniPath = fresh.folder + "/machine.ini";
-  std::ifstream in(iniPath, std::ios::binary);
-  if (!in) {
-    if (error) *error = iniPath + ": cannot read it (make a machine with `w16 init " + folder + "`)";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!ParseIni(text.str(), iniPath, &fresh.ini, error)) return false;
+  std::string text;
+  if (!ReadMachineIni(iniPath, folder, &text, error)) return false;
+  if (!ParseIni(text, iniPath, &fresh.ini, error)) return false;
   if (!ReadDrives(fresh, iniPath, error)) return false;
   fresh.open = true;
   State() = std::move(fresh);

@@ -1,6 +1,8 @@
 // x11_test.cpp - the x11 display on a private Xvfb server: the window's
 // content read back with XGetImage equals the framebuffer, and pointer, key
 // and close events reach the layer as input events.
+#include "display/x11.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "display/display.h"
 #include "display/x11.h"
 #include "gdi/windowdc.h"
@@ -190,7 +193,7 @@ TEST_F(X11Display, WindowShowsTheFramebufferAndReportsInput) {
   if (!xdotool.empty()) {
     std::string command = xdotool + " mousemove --window " + std::to_string(window) +
                           " 30 40 click 1 key shift+a Return";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(zubtest::RunShell(command), 0);
     EXPECT_TRUE(AwaitEvent(
         [](const w16::InputEvent& e) {
           return e.kind == w16::InputEvent::ButtonUp && e.button == 1 && e.x == 30 && e.y == 40;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
+#include "w16/windows.h"
 
 namespace fs = std::filesystem;
 
@@ -54,16 +56,18 @@ class IdbtoolTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Runs idbtool with ARGS (and INPUT on standard input), W16_MACHINE unset.
-  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = "env -u W16_MACHINE " + Quote(std::string(ZUB_BIN_DIR) + "/idbtool");
+  // Runs idbtool with ARGS (and INPUT on standard input), W16_MACHINE unset
+  // and ENVIRONMENT ("NAME=VALUE ...") set; a run past its time limit is
+  // killed and fails the test, naming the command.
+  Result Run(const std::vector<std::string>& args, const std::string& input = "",
+             const std::string& environment = "") {
+    std::string command = "env -u W16_MACHINE " + environment + " " +
+                          Quote(std::string(ZUB_BIN_DIR) + "/idbtool");
     for (const std::string& arg : args) command += " " + Quote(arg);
     Spit(Path("stdin"), input);
     command +=
         " <" + Quote(Path("stdin")) + " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
-    int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")),
-                  Slurp(Path("stderr"))};
+    Result result{zubtest::RunShell(command), Slurp(Path("stdout")), Slurp(Path("stderr"))};
     return result;
   }
 
@@ -136,6 +140,46 @@ TEST_F(IdbtoolTest, PutRewritesInPlaceOrSupersedes) {
   EXPECT_NE(dump.out.find("text \"longer data\""), std::string::npos) << dump.out;
 }
 
+TEST_F(IdbtoolTest, ADatabaseThatAnotherProgramWritesIsNotWritten) {
+  Spit(Path("desc.txt"), "7 t text \"abc\"\n");
+  ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
+  const std::string before = Slurp(Path("DB"));
+  zubtest::TempMachine machine;  // this process writes the database, as a merge would
+  HFILE writer = _lopen(("Z:" + Path("DB")).c_str(), WRITE);
+  ASSERT_NE(writer, HFILE_ERROR);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", Path("DB"), "7", "--text", "xyz"},
+        std::vector<std::string>{"put", Path("DB"), "9", "--text", "new"},
+        std::vector<std::string>{"check", Path("DB")},
+        std::vector<std::string>{"make", Path("DB"), Path("desc.txt")}}) {
+    Result refused = Run(args);
+    EXPECT_NE(refused.status, 0) << args[0] << " " << args.back();
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_EQ(Slurp(Path("DB")), before) << args[0] << " " << args.back();
+  }
+  EXPECT_EQ(Run({"get", Path("DB"), "7"}).out, "abc");  // reading is not writing
+  _lclose(writer);
+  EXPECT_EQ(Run({"put", Path("DB"), "7", "--text", "xyz"}).status, 0);
+}
+
+// put reports what the file holds: a new copy whose old one could not be
+// marked, and that could not be taken back either, is the live one.
+TEST_F(IdbtoolTest, PutReportsWhatTheFileHolds) {
+  Spit(Path("desc.txt"), "7 t text \"abc\"\n");
+  ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
+  Result put = Run({"put", Path("DB"), "7", "--text", "longer"}, "", "W16_FAULTS=write:2+");
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_NE(put.out.find("wrote 7 (0x00000007), 6 bytes"), std::string::npos) << put.out;
+  EXPECT_EQ(Run({"get", Path("DB"), "7"}).out, "longer");
+  Result refused = Run({"put", Path("DB"), "8", "--text", "new"}, "", "W16_FAULTS=write:1+");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("was not written; the database holds what it held before"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Run({"get", Path("DB"), "8"}).status, 1);
+}
+
 TEST_F(IdbtoolTest, DumpAndCheckShowTheResync) {
   Spit(Path("desc.txt"), "1 b text \"one\"\n2 b text \"two\"\n3 b text \"three\"\n4 b empty\n");
   ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
@@ -165,14 +209,22 @@ TEST_F(IdbtoolTest, CheckGivesTheOpenStatus) {
     const char* name;
     int status;
     const char* says;
+    const char* environment = "";
   } cases[] = {
       {"GOOD", 0, "opens (IdbOpen 0): 1 live records"},
       {"SHORT", 0, "shorter than its 10-byte file header"},
       {"CUT", 1, "a record header is cut short at @35 (3 of 22 bytes before the end)"},
       {"MISSING", 2, "cannot be opened for reading and writing"},
+      {"CUTDATA", 0,
+       "cut: the last record, gid 2 (0x00000002) at @35, has 5 of its 9 data bytes: an append "
+       "that never completed; it is left out, and the next write cuts it off"},
+      {"GOOD", 1, "the file cannot be read at @10 (a read error, not damage)", "W16_FAULTS=read:1"},
   };
+  Spit(Path("two.txt"), "1 b text \"one\"\n2 b text \"123456789\"\n");
+  ASSERT_EQ(Run({"make", Path("CUTDATA"), Path("two.txt")}).status, 0);
+  fs::resize_file(Path("CUTDATA"), fs::file_size(Path("CUTDATA")) - 4);
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-    Result check = Run({"check", Path(cases[i].name)});
+    Result check = Run({"check", Path(cases[i].name)}, "", cases[i].environment);
     EXPECT_EQ(check.status, cases[i].status) << "row " << i;
     EXPECT_NE(check.out.find(cases[i].says), std::string::npos) << "row " << i << ": " << check.out;
   }

@@ -3,18 +3,15 @@
 #include "install_fixture.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "app/globals.h"
+#include "child.h"
 #include "content.h"
 #include "install/fileutil.h"
 #include "install/install.h"
@@ -85,32 +82,15 @@ int RunTool(const std::vector<std::string>& argv, std::string* output, int secon
     ADD_FAILURE() << "no temporary file for the output of " << argv[0];
     return -1;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  zubtest::ChildOptions options;
+  options.output = out;
+  pid_t pid = zubtest::StartChild(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()),
+                                  options);
   close(out);
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "waited " << seconds << " s for " << argv[0] << " to end; killed it";
-      unlink(outName);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  int status = zubtest::WaitChild(pid, argv[0], seconds);
   if (output) *output = Slurp(outName);
   unlink(outName);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status;
 }
 
 InstallScenario::InstallScenario(const MachineSpec& spec) {
@@ -118,11 +98,18 @@ InstallScenario::InstallScenario(const MachineSpec& spec) {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   std::string top = pattern;
   folder = top + "/machine";
-  std::vector<std::string> init = {Bin("w16"), "init", folder};
+  // Host programs count as loaded modules only where a test says so.
+  std::vector<std::string> init = {Bin("w16"), "init", folder, "--running", "no"};
   init.insert(init.end(), spec.initOptions.begin(), spec.initOptions.end());
   std::string output;
   if (RunTool(init, &output) != 0) throw std::runtime_error("w16 init failed: " + output);
-  Spit(folder + "/machine.ini", MergeIni(Slurp(folder + "/machine.ini"), spec.extraIni));
+  // Without Z: (the host's root), a program of another test running on the
+  // host is not inside this machine's drives, so it never counts as a loaded
+  // module here: only the InUse tests' own program does.
+  std::string ini = Slurp(folder + "/machine.ini");
+  size_t z = ini.find("Z=remote,/\n");
+  if (z != std::string::npos) ini.erase(z, std::string("Z=remote,/\n").size());
+  Spit(folder + "/machine.ini", MergeIni(ini, spec.extraIni));
   for (char drive = 'd'; drive <= 'z'; ++drive) {
     std::string marker = std::string("[drive ") + static_cast<char>(drive - 32) + "]";
     if (spec.extraIni.find(marker) != std::string::npos)
@@ -229,9 +216,7 @@ std::string InstallScenario::Host(const std::string& dosPath) const {
   return host;
 }
 
-bool InstallScenario::Exists(const std::string& dosPath) const {
-  return fs::exists(Host(dosPath));
-}
+bool InstallScenario::Exists(const std::string& dosPath) const { return fs::exists(Host(dosPath)); }
 
 std::string InstallScenario::Read(const std::string& dosPath) const { return Slurp(Host(dosPath)); }
 

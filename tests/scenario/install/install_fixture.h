@@ -6,12 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <w16/windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <w16/windows.h>
 
 namespace installtest {
 

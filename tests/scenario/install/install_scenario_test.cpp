@@ -3,14 +3,13 @@
 // in-use prompt, preserved entries, renames, the disk filling up at each
 // step, and the decompressor's statuses as the loop sees them.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,9 +76,10 @@ TEST_F(InstallScenario, WithoutAMergeDatabaseMergeDirStaysEmpty) {
 }
 
 TEST_F(InstallScenario, PreservedEntriesAreCountedAndNeverWritten) {
-  Package("preserve = TOOL\\*.INI\npreserve = *.*",
-          {{"TOOL\\A.INI", "new a"}, {"TOOL\\B.INI", "new b"}, {"TOOL\\C.DAT", "new c"},
-           {"README.TXT", "new readme"}});
+  Package("preserve = TOOL\\*.INI\npreserve = *.*", {{"TOOL\\A.INI", "new a"},
+                                                     {"TOOL\\B.INI", "new b"},
+                                                     {"TOOL\\C.DAT", "new c"},
+                                                     {"README.TXT", "new readme"}});
   Write("C:\\ZUB25\\TOOL\\A.INI", "the user's own a");
   EXPECT_EQ(Install(), 1);
   EXPECT_EQ(Read("C:\\ZUB25\\TOOL\\A.INI"), "the user's own a");
@@ -97,7 +97,7 @@ TEST_F(InstallScenario, PreservedEntriesAreCountedAndNeverWritten) {
 struct SystemRow {
   const char* installedAt;  // where a copy is installed; null for none
   uint32_t installedStamp;
-  const char* expectedAt;   // where the new copy must be
+  const char* expectedAt;  // where the new copy must be
   bool replaced;
   const char* logLine;
 };
@@ -136,38 +136,38 @@ TEST_P(SystemFiles, NewerReplacesWhereFoundEqualOrOlderRetains) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SystemFiles,
-    ::testing::Values(
-        SystemRow{nullptr, 0, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
-                  "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\SYSTEM\\ole2.dll"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kArchiveStamp, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL",
-                  false, "Retaining existing"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kNewer, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false,
-                  "Retaining existing"},
-        SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kOlder, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
-                  "Replacing existing"},
-        SystemRow{"C:\\WINDOWS\\OLE2.DLL", kOlder, "C:\\WINDOWS\\OLE2.DLL", true,
-                  "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\OLE2.DLL"}));
+    ::testing::Values(SystemRow{nullptr, 0, "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true,
+                                "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\SYSTEM\\ole2.dll"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kArchiveStamp,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false, "Retaining existing"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kNewer,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", false, "Retaining existing"},
+                      SystemRow{"C:\\WINDOWS\\SYSTEM\\OLE2.DLL", kOlder,
+                                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", true, "Replacing existing"},
+                      SystemRow{"C:\\WINDOWS\\OLE2.DLL", kOlder, "C:\\WINDOWS\\OLE2.DLL", true,
+                                "Copy C:\\ZUB25\\ole2.dll -> C:\\WINDOWS\\OLE2.DLL"}));
 
-// A program named OLE2.DLL runs from inside the machine's drives, so the
+// A program named INUSE16.DLL runs from inside the machine's drives, so the
 // module counts as loaded: the in-use prompt until the program has ended.
 class InUse : public InstallScenario {
  protected:
+  InUse() : InstallScenario(MachineSpec{{"--running", "C"}, ""}) {}
   void SetUp() override {
     Package("preserve = VORA.CFG", {{"VORA.CFG", std::string(777, 'c')},
-                                     {"system\\ole2.dll", Content(20000, 5), kArchiveStamp},
-                                     {"VORA.EXE", "client"}});
-    Write("C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", kOlder);
+                                    {"system\\inuse16.dll", Content(20000, 5), kArchiveStamp},
+                                    {"VORA.EXE", "client"}});
+    Write("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL", "the installed library", kOlder);
     fs::create_directories(Host("C:\\APPS"));
-    std::string program = Host("C:\\APPS") + "/OLE2.DLL";
+    std::string program = Host("C:\\APPS") + "/INUSE16.DLL";
     fs::copy_file("/bin/sleep", program);
     running = fork();
     if (running == 0) {
       execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int waited = 0; waited < 500 && GetModuleHandle("OLE2.DLL") == nullptr; ++waited)
+    for (int waited = 0; waited < 500 && GetModuleHandle("INUSE16.DLL") == nullptr; ++waited)
       usleep(10000);
-    ASSERT_NE(GetModuleHandle("OLE2.DLL"), nullptr) << "waited 5 s for OLE2.DLL to run";
+    ASSERT_NE(GetModuleHandle("INUSE16.DLL"), nullptr) << "waited 5 s for INUSE16.DLL to run";
   }
   void TearDown() override { End(); }
   void End() {
@@ -196,7 +196,7 @@ TEST_F(InUse, RetryAfterTheModuleIsGoneCopies) {
   EXPECT_EQ(PackageTable->entry[0]->installedSize + 777 + 20000 + 6, PackageTable->totalSize);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], kInUseText);
-  EXPECT_EQ(Stamp("C:\\WINDOWS\\SYSTEM\\OLE2.DLL"), kArchiveStamp);
+  EXPECT_EQ(Stamp("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL"), kArchiveStamp);
   EXPECT_EQ(Read("C:\\ZUB25\\VORA.EXE"), "client");
   std::string log = Log();
   EXPECT_NE(log.find("Replacing existing\r\nIn use; prompt\r\nIn use; prompt\r\nCopy "),
@@ -211,9 +211,9 @@ TEST_F(InUse, CancelIsAUserStop) {
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(FatalError, 0);
   EXPECT_EQ(InstallCancelled, 1);
-  EXPECT_EQ(Read("C:\\WINDOWS\\SYSTEM\\OLE2.DLL"), "the installed library");
-  EXPECT_TRUE(Exists("C:\\ZUB25\\OLE2.DLL"));   // the extracted copy stays
-  EXPECT_FALSE(Exists("C:\\ZUB25\\VORA.EXE"));  // the loop stopped
+  EXPECT_EQ(Read("C:\\WINDOWS\\SYSTEM\\INUSE16.DLL"), "the installed library");
+  EXPECT_TRUE(Exists("C:\\ZUB25\\INUSE16.DLL"));  // the extracted copy stays
+  EXPECT_FALSE(Exists("C:\\ZUB25\\VORA.EXE"));    // the loop stopped
   std::vector<std::string> seen = Transcript();
   EXPECT_TRUE(InTranscript(seen, "result 212 408"));
   std::string log = Log();
@@ -260,8 +260,7 @@ TEST_F(Renames, AcrossDrivesFailsWithTheTargetUntouched) {
   EXPECT_NE(log.find("Rename: A.OLD -> C:\\ZUB25\\A.BAK\r\nRename failed\r\n"), std::string::npos)
       << log;
   for (const auto& item : fs::directory_iterator(Host("C:\\ZUB25")))
-    EXPECT_EQ(item.path().filename().string().rfind("decold", 0), std::string::npos)
-        << item.path();
+    EXPECT_EQ(item.path().filename().string().rfind("decold", 0), std::string::npos) << item.path();
 }
 
 TEST_F(Renames, ARenameOntoItselfKeepsTheFile) {
@@ -328,8 +327,8 @@ class FullDisk : public InstallScenario {
 // answers Cancel. Every size is in 512-byte clusters of the 1 MiB drive.
 struct FullRow {
   const char* step;
-  const char* entry;      // the package's one entry besides unzip.dll
-  size_t size;            // its size; compressible runs unless noisy
+  const char* entry;  // the package's one entry besides unzip.dll
+  size_t size;        // its size; compressible runs unless noisy
   bool noisy;
   size_t leave;           // bytes left free once the filler is written
   const char* placedAt;   // where the file ends up
@@ -376,17 +375,19 @@ TEST_P(FullDiskRows, RetryAfterFreeingSpaceInstallsWholeAndCancelLeavesNoPartial
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FullDiskRows,
-    ::testing::Combine(::testing::Values(
-        // The library fits, its archive (noise, so the archive is large) does not.
-        FullRow{"staging", "DATA.BIN", 200000, true, 100000, "C:\\ZUB25\\DATA.BIN", nullptr, 9,
-                nullptr},
-        // Library and archive fit, the inflated runs do not; the old file went first.
-        FullRow{"extraction", "DATA.BIN", 300000, false, 100000, "C:\\ZUB25\\DATA.BIN",
-                "the old data", 1050, nullptr},
-        // Everything fits up to the second copy of the library.
-        FullRow{"system file copy", "system\\ole2.dll", 150000, true, 330000,
-                "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", 30,
-                "the installed library"}), ::testing::Bool()));
+    ::testing::Combine(
+        ::testing::Values(
+            // The library fits, its archive (noise, so the archive is large) does not.
+            FullRow{"staging", "DATA.BIN", 200000, true, 100000, "C:\\ZUB25\\DATA.BIN", nullptr, 9,
+                    nullptr},
+            // Library and archive fit, the inflated runs do not; the old file went first.
+            FullRow{"extraction", "DATA.BIN", 300000, false, 100000, "C:\\ZUB25\\DATA.BIN",
+                    "the old data", 1050, nullptr},
+            // Everything fits up to the second copy of the library.
+            FullRow{"system file copy", "system\\ole2.dll", 150000, true, 330000,
+                    "C:\\WINDOWS\\SYSTEM\\OLE2.DLL", "the installed library", 30,
+                    "the installed library"}),
+        ::testing::Bool()));
 
 // ---- The decompressor's statuses ------------------------------------------------------
 
@@ -401,8 +402,8 @@ size_t ArchiveOffset(const std::string& bytes, const std::string& name) {
 TEST_F(InstallScenario, ADamagedArchiveIsError1002AtOnce) {
   Package("", {{"VORA.EXE", Content(5000, 1)}});
   // No end-of-central-directory record: not a ZIP archive any more.
-  size_t at = PackageBytes().find(std::string("PK\x05\x06", 4),
-                                  ArchiveOffset(PackageBytes(), "VORA.EXE"));
+  size_t at =
+      PackageBytes().find(std::string("PK\x05\x06", 4), ArchiveOffset(PackageBytes(), "VORA.EXE"));
   ASSERT_NE(at, std::string::npos);
   PackageBytes().replace(at, 4, "XXXX");
   ASSERT_TRUE(ReadPackage());

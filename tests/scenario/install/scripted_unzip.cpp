@@ -10,10 +10,9 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <w16/windows.h>
 
 #include <string>
-
-#include <w16/windows.h>
 
 typedef short(CALLBACK* RealUnZip)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
 
@@ -28,8 +27,8 @@ static short NextScripted(void) {
 }
 
 extern "C" __attribute__((visibility("default"))) short WINAPI _UnZIP(LPCSTR archive,
-                                                                       LPCSTR directory, DWORD a,
-                                                                       DWORD b, DWORD c) {
+                                                                      LPCSTR directory, DWORD a,
+                                                                      DWORD b, DWORD c) {
   short status = NextScripted();
   if (status != 0 && status != 1) return status;
   // The real library by its host path: its calls resolve in the program

@@ -19,9 +19,10 @@ namespace {
 class Space : public InstallScenario {
  protected:
   Space()
-      : InstallScenario(MachineSpec{
-            {}, "[drives]\nD=fixed\nE=fixed\n[drive D]\nfree=16384\ncluster=2048\n"
-                "[drive E]\nfree=1M\nreadonly=yes\n"}) {}
+      : InstallScenario(
+            MachineSpec{{},
+                        "[drives]\nD=fixed\nE=fixed\n[drive D]\nfree=16384\ncluster=2048\n"
+                        "[drive E]\nfree=1M\nreadonly=yes\n"}) {}
 
   // SpaceCheck of D:\ZUB25; its result, the total, and the lines it logged.
   BOOL Check(DWORD* total, std::string* lines, int drive = 3) {
@@ -62,41 +63,39 @@ TEST_P(SpaceRows, LogsEachStepAndGivesTheTotal) {
   EXPECT_EQ(Check(&total, &log), row.fits);
   EXPECT_EQ(total, row.total);
   std::string expected = drive + "Space needed = " + std::to_string(row.needed) +
-                         ", extra from old = 0, existing savings = " +
-                         std::to_string(row.savings) + "\r\nTotal = " +
-                         std::to_string(row.total) + "\r\n" +
+                         ", extra from old = 0, existing savings = " + std::to_string(row.savings) +
+                         "\r\nTotal = " + std::to_string(row.total) + "\r\n" +
                          (row.fits ? "It'll fit" : "Won't fit") + "\r\n";
   EXPECT_EQ(log, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SpaceRows,
-    ::testing::Values(
-        // An entry of exactly one cluster counts two.
-        SpaceRow{{{"A.DAT", std::string(2048, 'a')}}, {}, 4096, 0, 4096, true},
-        // A merge database of one byte: one cluster, counted twice.
-        SpaceRow{{{"IDB\\MERGE.DB", "m"}}, {}, 4096, 0, 4096, true},
-        // 4096 + 4096 + 8192 is the drive's 16384 free bytes: no room.
-        SpaceRow{{{"A.DAT", std::string(2048, 'a')},
-                  {"IDB\\MERGE.DB", "m"},
-                  {"B.DAT", std::string(8191, 'b')}},
-                 {},
-                 16384,
-                 0,
-                 16384,
-                 false},
-        // A larger old copy saves the new size; a smaller one its own size;
-        // the client's database never saves.
-        SpaceRow{{{"A.DAT", std::string(100, 'a')},
-                  {"B.DAT", std::string(5000, 'b')},
-                  {"IDB\\MAIN.IDX", std::string(100, 'i')}},
-                 {{"A.DAT", std::string(3000, 'o')},
-                  {"B.DAT", std::string(10, 'o')},
-                  {"IDB\\MAIN.IDX", std::string(100, 'o')}},
-                 2048 + 6144 + 2048,
-                 2048 + 2048,
-                 6144,
-                 true}));
+INSTANTIATE_TEST_SUITE_P(Rows, SpaceRows,
+                         ::testing::Values(
+                             // An entry of exactly one cluster counts two.
+                             SpaceRow{{{"A.DAT", std::string(2048, 'a')}}, {}, 4096, 0, 4096, true},
+                             // A merge database of one byte: one cluster, counted twice.
+                             SpaceRow{{{"IDB\\MERGE.DB", "m"}}, {}, 4096, 0, 4096, true},
+                             // 4096 + 4096 + 8192 is the drive's 16384 free bytes: no room.
+                             SpaceRow{{{"A.DAT", std::string(2048, 'a')},
+                                       {"IDB\\MERGE.DB", "m"},
+                                       {"B.DAT", std::string(8191, 'b')}},
+                                      {},
+                                      16384,
+                                      0,
+                                      16384,
+                                      false},
+                             // A larger old copy saves the new size; a smaller one its own size;
+                             // the client's database never saves.
+                             SpaceRow{{{"A.DAT", std::string(100, 'a')},
+                                       {"B.DAT", std::string(5000, 'b')},
+                                       {"IDB\\MAIN.IDX", std::string(100, 'i')}},
+                                      {{"A.DAT", std::string(3000, 'o')},
+                                       {"B.DAT", std::string(10, 'o')},
+                                       {"IDB\\MAIN.IDX", std::string(100, 'o')}},
+                                      2048 + 6144 + 2048,
+                                      2048 + 2048,
+                                      6144,
+                                      true}));
 
 TEST_F(Space, DrivesThatCannotBeJudged) {
   Package("", {{"A.DAT", "a"}}, false);
@@ -105,9 +104,9 @@ TEST_F(Space, DrivesThatCannotBeJudged) {
     const char* plan;  // faults of the layer during the check
     const char* line;
   } rows[] = {
-      {7, "", "H:\\ not writable"},                // no such drive
-      {4, "", "E:\\ not writable"},                // a read-only root
-      {3, "meta:2", "No stats for drive D"},       // the root answers, its record does not
+      {7, "", "H:\\ not writable"},           // no such drive
+      {4, "", "E:\\ not writable"},           // a read-only root
+      {3, "meta:2", "No stats for drive D"},  // the root answers, its record does not
   };
   for (const Row& row : rows) {
     ASSERT_TRUE(w16::SetFaultPlan(row.plan, nullptr));

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "child.h"
 #include "temp_machine.h"
 
 namespace {
@@ -43,8 +44,7 @@ class MkpkgScenario : public ::testing::Test {
     Result run;
     std::string line = "cd '" + work_ + "' && " + environment + " " + command + " >'" + work_ +
                        "/.out' 2>'" + work_ + "/.err'";
-    int status = std::system(line.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = zubtest::RunShell(line);
     run.out = Slurp(work_ + "/.out");
     run.err = Slurp(work_ + "/.err");
     return run;
@@ -110,7 +110,7 @@ TEST_F(MkpkgScenario, AppendsToSetupAndReplacesAnEarlierPackage) {
 TEST_F(MkpkgScenario, BadManifestsGiveOneLineAndWriteNothing) {
   std::ofstream(work_ + "/A.TXT") << "data";
   std::ofstream(work_ + "/B.TXT") << "more";
-  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -X TWO.ZIP A.TXT B.TXT").c_str()), 0);
+  ASSERT_EQ(zubtest::RunShell("cd '" + work_ + "' && zip -q -X TWO.ZIP A.TXT B.TXT"), 0);
   struct Row {
     std::string manifest;
     int line;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,7 +50,7 @@ class ScreensTest : public ::testing::Test {
     out = pattern;
     std::string command = std::string(ZUB_BIN_DIR) + "/screens --size 640x480 " + out.string() +
                           " >" + (out / "list.txt").string() + " 2>" + (out / "err.txt").string();
-    status = std::system(command.c_str());
+    status = zubtest::RunShell(command, 240);
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -199,12 +201,7 @@ struct WorkFolder {
 
 // COMMAND's exit status; a command still running after a minute is ended,
 // and the failure says which one it was.
-int RunWithin(const std::string& command) {
-  int status = std::system(("timeout -k 5 60 " + command).c_str());
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code == 124) ADD_FAILURE() << "did not end within 60 s: " << command;
-  return code;
-}
+int RunWithin(const std::string& command) { return zubtest::RunShell(command); }
 
 TEST(ScreensPackage, TheDialogsShowThePackagesTexts) {
   WorkFolder folder;
@@ -243,11 +240,11 @@ TEST_F(ScreensTest, BadArgumentsGiveOneLineAndFail) {
                          "a b"};
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     std::string command = std::string(ZUB_BIN_DIR) + "/screens " + cases[i] + " >/dev/null 2>&1";
-    int result = std::system(command.c_str());
+    int result = zubtest::RunShell(command);
     EXPECT_NE(result, 0) << "row " << i;
   }
   std::string help = std::string(ZUB_BIN_DIR) + "/screens --help >/dev/null 2>&1";
-  EXPECT_EQ(std::system(help.c_str()), 0);
+  EXPECT_EQ(zubtest::RunShell(help), 0);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // a temporary machine: the two refusals, the options seen through the log,
 // a package that cannot be opened, and crash mode.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
 
 namespace fs = std::filesystem;
@@ -40,8 +41,7 @@ class SetupStart : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return machine.folder() + "/" + name; }
 
-  // A running setup: started with ARGS and the script text; stdin is a pipe
-  // that stays open until Finish.
+  // A running setup: started with ARGS and the script text.
   pid_t Start(const std::vector<std::string>& args, const std::string& script,
               const std::string& tag) {
     std::string scriptFile = Path(tag + ".script");
@@ -50,62 +50,56 @@ class SetupStart : public ::testing::Test {
   }
 
   // A setup on the console display that waits in its boxes for an answer on
-  // *answers (the write end of its standard input); its output goes to
-  // TAG.stdout.
+  // *answers (the write end of its standard input, which only this process
+  // holds); its output goes to TAG.stdout.
   pid_t StartWaiting(const std::vector<std::string>& args, const std::string& tag, int* answers) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     pid_t pid = Spawn(args, {"W16_DISPLAY=console"}, tag, fds[0]);
     close(fds[0]);
     *answers = fds[1];
     return pid;
   }
 
-  // Waits until FILE holds TEXT; false when the program PID ended first.
+  // Waits until FILE holds TEXT; false (with a test failure that says what
+  // was awaited) when the program PID ended first or the time ran out.
   bool WaitForText(const std::string& file, const std::string& text, pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(zubtest::kChildSeconds);
     for (;;) {
       if (machine.readFile(file).find(text) != std::string::npos) return true;
-      int status;
-      if (waitpid(pid, &status, WNOHANG) != 0) return false;
+      if (zubtest::ChildEnded(pid)) {
+        ADD_FAILURE() << "setup ended before " << file << " showed \"" << text << "\"";
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << file << " did not show \"" << text << "\" within "
+                      << zubtest::kChildSeconds << " s; it holds: " << machine.readFile(file);
+        return false;
+      }
       usleep(20000);
     }
   }
 
   pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& display,
               const std::string& tag, int input) {
-    std::vector<std::string> env = display;
-    env.push_back("W16_MACHINE=" + machine.folder());
-    env.push_back("W16_TRANSCRIPT=" + Path(tag + ".transcript"));
+    zubtest::ChildOptions options;
+    options.env = display;
+    options.env.push_back("W16_MACHINE=" + machine.folder());
+    options.env.push_back("W16_TRANSCRIPT=" + Path(tag + ".transcript"));
     for (char** e = environ; *e; e++) {
       std::string v = *e;
-      if (v.rfind("W16_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+      if (v.rfind("W16_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) options.env.push_back(v);
     }
-    std::string program = std::string(ZUB_BIN_DIR) + "/setup";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int err = open(Path(tag + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      int out = open(Path(tag + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
-      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (std::string& e : env) envp.push_back(&e[0]);
-      envp.push_back(nullptr);
-      chdir(machine.hostC("C:\\").c_str());
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid;
+    options.cwd = machine.hostC("C:\\");
+    options.input = input;
+    options.outFile = Path(tag + ".stdout");
+    options.errFile = Path(tag + ".stderr");
+    return zubtest::StartChild(std::string(ZUB_BIN_DIR) + "/setup", args, options);
   }
 
   RunResult Finish(pid_t pid, const std::string& tag) {
     RunResult run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = zubtest::WaitChild(pid, "setup (" + tag + ")");
     run.stderrText = machine.readFile(Path(tag + ".stderr"));
     std::istringstream lines(machine.readFile(Path(tag + ".transcript")));
     for (std::string line; std::getline(lines, line);) run.transcript.push_back(line);
@@ -208,6 +202,18 @@ TEST_F(SetupStart, CrashModeHasEveryLineOnDiskWhileTheProgramStillRuns) {
   RunResult run = Finish(pid, "crash");
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_TRUE(std::regex_match(RootLog(), whole)) << RootLog();
+}
+
+TEST_F(SetupStart, AProgramWaitingForAnAnswerSeesItsInputEnd) {
+  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  int answers = -1;
+  pid_t pid = StartWaiting({"-X", "missing.zub"}, "unanswered", &answers);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForText(Path("unanswered.stdout"), "An error (#3)", pid));
+  close(answers);  // no answer comes: the box must not wait for ever
+  RunResult run = Finish(pid, "unanswered");
+  EXPECT_EQ(run.status, 90) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("input is awaited"), std::string::npos) << run.stderrText;
 }
 
 TEST_F(SetupStart, ASecondInstanceIsRefusedWhileTheFirstRuns) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "update_fixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string OnTerminal(const std::string& dir, const std::string& env,
   std::string line = "cd '" + dir + "' && env " + env + " python3 '" + ZUB_SOURCE_DIR +
                      "/tests/scenario/w16_display/pty_drive.py' '" + work + "/steps' 60 '" +
                      command + "' > '" + work + "/terminal' 2>&1";
-  *status = std::system(line.c_str());
+  *status = zubtest::RunShell(line);
   std::FILE* in = std::fopen((work + "/terminal").c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -43,7 +44,8 @@ class ConsoleRun : public updatetest::UpdateTest {};
 
 TEST_F(ConsoleRun, AWholeUpdateAtTheTerminal) {
   if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
-  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 pty missing";
+  if (zubtest::RunShell("python3 -c 'import pty' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 pty missing";
   // No AppPath: the search walks the drive and finds the client.
   Client("C:\\APPS\\ZUB25", updatetest::Version(0x5A, 0x02), 3);
   int status;

@@ -3,16 +3,14 @@
 #include "update_fixture.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
+#include "child.h"
 #include "idb/idb.h"
 #include "install/fileutil.h"
 #include "mem/mem.h"
@@ -107,7 +105,7 @@ UpdateTest::UpdateTest(const std::string& extraIni)
   setupPath = machine.folder() + "/setup";
   std::string command = "'" + Bin("mkpkg") + "' build '" + work + "/manifest' -o '" + setupPath +
                         "' > '" + work + "/mkpkg.out' 2>&1";
-  if (std::system(command.c_str()) != 0)
+  if (zubtest::RunShell(command) != 0)
     ADD_FAILURE() << "mkpkg failed: " << machine.readFile(work + "/mkpkg.out");
 }
 
@@ -164,34 +162,14 @@ RunResult UpdateTest::Run(const std::string& script) {
     std::string v = *e;
     if (v.rfind("W16_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
   }
-  std::string root = Host("C:\\");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    dup2(err, 1);
-    dup2(open("/dev/null", O_RDONLY), 0);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(setupPath.c_str()), nullptr};
-    if (chdir(root.c_str()) != 0) _exit(126);
-    execve(setupPath.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "setup did not end within " << kRunSeconds << " s";
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  zubtest::ChildOptions options;
+  options.env = env;
+  options.cwd = Host("C:\\");
+  options.output = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = zubtest::StartChild(setupPath, {}, options);
+  if (options.output >= 0) close(options.output);
+  int status = zubtest::WaitChild(pid, "setup", kRunSeconds);
+  if (status != -1) run.status = status;
   run.transcript = Lines(machine.readFile(transcript), false);
   run.stderrText = machine.readFile(errors);
   w16::ResetLayer();  // the run changed the files behind the layer's back

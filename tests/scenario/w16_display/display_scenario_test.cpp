@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "child.h"
 #include "temp_machine.h"
 
 namespace {
@@ -70,14 +71,10 @@ class DisplayScenario : public ::testing::Test {
   // Runs COMMAND (a shell line) with the machine and gives its output.
   std::string Run(const std::string& env, const std::string& command, int* status) {
     std::string line = "W16_MACHINE='" + machine.folder() + "' W16_TRANSCRIPT='" +
-                       Path("transcript") + "' " + env + " " + command + " 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    int rc = p ? pclose(p) : -1;
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+                       Path("transcript") + "' " + env + " " + command + " >'" + Path("output") +
+                       "' 2>&1";
+    *status = zubtest::RunShell(line);
+    return Slurp(Path("output"));
   }
   // Runs COMMAND on a pseudo-terminal with the console display, typing each
   // step's answer once its text shows; gives everything it printed.
@@ -91,7 +88,9 @@ class DisplayScenario : public ::testing::Test {
                                           Path("steps") + "' 60 " + command,
                status);
   }
-  static bool PtyAvailable() { return std::system("python3 -c 'import pty' >/dev/null 2>&1") == 0; }
+  static bool PtyAvailable() {
+    return zubtest::RunShell("python3 -c 'import pty' >/dev/null 2>&1") == 0;
+  }
   zubtest::TempMachine machine;
 };
 
@@ -238,7 +237,7 @@ TEST_F(DisplayScenario, ConsoleShowsAModelessDialogAndTakesItsButtonWhilePumping
 }
 
 TEST_F(DisplayScenario, X11TakesARealClick) {
-  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+  if (zubtest::RunShell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
     GTEST_SKIP() << "Xvfb or xdotool missing";
   // Xvfb picks a free display (-displayfd), so runs side by side never meet;
   // every wait has a limit, after which the run fails with a line saying what

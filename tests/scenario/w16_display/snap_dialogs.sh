@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes DIR/dialog-ID.png for every dialog of setup.rc, shown over a plain
-# window by PROGRAM under a temporary machine. Usage: snap_dialogs.sh PROGRAM DIR
+# window by PROGRAM under a temporary machine that the machine tool W16 makes.
+# Usage: snap_dialogs.sh PROGRAM DIR W16
 #
 # Each run's script is one snap: when it has been taken and the dialog waits
 # for input again, the script has ended and the run stops with status 90.
@@ -9,12 +10,17 @@
 set -u
 program=$1
 dir=$2
+w16=$3
 script_ended=90
 machine=$(mktemp -d)
 trap 'rm -rf "$machine"' EXIT
-mkdir -p "$machine/drive_c/WINDOWS/SYSTEM" "$dir"
-: > "$machine/drive_c/WINDOWS/WIN.INI"
-printf '[drives]\nC=fixed\n[windows]\ndir=C:\\WINDOWS\n[display]\ndepth=24\nsize=800x600\n' > "$machine/machine.ini"
+mkdir -p "$dir"
+if ! "$w16" init "$machine" --running no >"$machine.init" 2>&1; then
+  echo "snap_dialogs: no machine: $(tail -n 1 "$machine.init")" >&2
+  rm -f "$machine.init"
+  exit 1
+fi
+rm -f "$machine.init"
 failed=0
 for id in 200 201 202 205 208 210 212 213 215; do
   png="$dir/dialog-$id.png"

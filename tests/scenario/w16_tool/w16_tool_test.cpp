@@ -1,5 +1,6 @@
 // w16_tool_test.cpp - the w16 tool as support staff and package authors use
 // it: init, path both ways, dir, free, profile, and its answers to bad input.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
+#include "child.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +36,7 @@ class W16ToolTest : public ::testing::Test {
     std::string out = top_ + "/out.txt", err = top_ + "/err.txt";
     std::string command = "cd '" + top_ + "' && env -u W16_MACHINE '" + std::string(ZUB_BIN_DIR) +
                           "/w16' " + args + " >'" + out + "' 2>'" + err + "'";
-    int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    Result result{zubtest::RunShell(command), Slurp(out), Slurp(err)};
     return result;
   }
   static std::string Slurp(const std::string& path) {
@@ -51,7 +51,8 @@ class W16ToolTest : public ::testing::Test {
 };
 
 TEST_F(W16ToolTest, InitMakesAMachineThatTheOtherCommandsUse) {
-  Result init = Run("init '" + machine_ + "' --free C=2M --depth 8 --size 1024x768 --drive D=cdrom,cd");
+  Result init = Run("init '" + machine_ +
+                    "' --free C=2M --depth 8 --size 1024x768 --drive D=cdrom,cd --running C");
   ASSERT_EQ(init.status, 0) << init.err;
   EXPECT_TRUE(fs::is_regular_file(machine_ + "/drive_c/WINDOWS/WIN.INI"));
   EXPECT_TRUE(fs::is_directory(machine_ + "/drive_c/WINDOWS/SYSTEM"));
@@ -64,6 +65,7 @@ TEST_F(W16ToolTest, InitMakesAMachineThatTheOtherCommandsUse) {
   EXPECT_NE(ini.find("free=2M"), std::string::npos);
   EXPECT_NE(ini.find("depth=8"), std::string::npos);
   EXPECT_NE(ini.find("size=1024x768"), std::string::npos);
+  EXPECT_NE(ini.find("running=C"), std::string::npos);
 
   // A second init must not overwrite the machine.
   Result again = Run("init '" + machine_ + "'");
@@ -136,6 +138,8 @@ TEST_F(W16ToolTest, BadInputGetsOneClearLineAndAFailingStatus) {
       {"init '" + top_ + "/x' --drive C=floppy", "unknown drive kind"},
       {"init '" + top_ + "/x' --free Q=1M", "does not have"},
       {"init '" + top_ + "/x' --free C=lots", "--free"},
+      {"init '" + top_ + "/x' --running maybe", "--running"},
+      {"init '" + top_ + "/x' --running C,Q", "does not have"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     Result result = Run(cases[i].args);

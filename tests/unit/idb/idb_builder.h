@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "idb/idb.h"
+#include "le.h"
 
 namespace idbtest {
 
-inline void PutWord(std::string& out, uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-inline void PutDword(std::string& out, uint32_t value) {
-  PutWord(out, static_cast<uint16_t>(value & 0xFFFF));
-  PutWord(out, static_cast<uint16_t>(value >> 16));
-}
+using zubtest::PutDword;
+using zubtest::PutWord;
 
 inline std::string FileHeader(uint32_t type = DbTypeClient) {
   std::string out;

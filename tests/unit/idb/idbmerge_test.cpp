@@ -183,9 +183,15 @@ TEST_F(MergeTest, AShortVersionRecordIsLengthenedToTakeTheStamp) {
 // A main database whose last record is cut short takes no appended record:
 // each such record is a failed write, logged, and the merge goes on; one of
 // unchanged length is still rewritten in place.
+// A damaged stretch whose resync candidate has its data run exactly to the
+// end of the file: an append there would make the next open take it, so the
+// writer refuses appends while rewrites in place go ahead.
 TEST_F(MergeTest, RecordsTheWriterRefusesAreFailedWrites) {
-  std::string main = Database({{GID_VERSION, kVersion}, {0x14000001, "abcd"}, {0x14000002, "cut record"}});
-  Put(main.substr(0, main.size() - 3));
+  const std::string records = idbtest::RecordBytes({GID_VERSION, kVersion}, 50) +
+                              idbtest::RecordBytes({0x14000001, "abcd"}, 75);
+  const std::string candidate =
+      idbtest::RecordBytes({0x999, std::string(10, '\0') + records}, 18).substr(0, 22);
+  Put(idbtest::FileHeader() + std::string(8, '\0') + candidate + std::string(10, '\0') + records);
   Put(Database({{0x14000001, "ABCD"}, {0x14000003, "new"}}), kMergePath);
   NewDbVersion = 0x035A;
   ASSERT_EQ(IdbMerge(), 1) << FatalError;
@@ -197,6 +203,44 @@ TEST_F(MergeTest, RecordsTheWriterRefusesAreFailedWrites) {
   Records live = idbtest::LiveRecords(handle_);
   EXPECT_EQ(live[0x14000001], "ABCD");
   EXPECT_EQ(live.count(0x14000003), 0u);
+}
+
+// A main database that a killed append left with a cut last record, or
+// whose damaged stretch holds a candidate running past its end, still takes
+// every record of the merge.
+TEST_F(MergeTest, AMergeIntoADatabaseWithACutOrDamagedTailWritesEveryRecord) {
+  const std::string whole =
+      Database({{GID_VERSION, kVersion}, {0x14000001, "abcd"}, {0x14000002, "cut record"}});
+  const std::string records = idbtest::RecordBytes({GID_VERSION, kVersion}, 140) +
+                              idbtest::RecordBytes({0x14000001, "abcd"}, 165);
+  const std::string pastTheEnd =
+      idbtest::FileHeader() + std::string(8, '\0') +
+      idbtest::RecordBytes({0x999, std::string(200, 'q')}, 18).substr(0, 22) +
+      std::string(100, '\0') + records;
+  struct Case {
+    const char* what;
+    std::string main;
+  } cases[] = {
+      {"a cut last record", whole.substr(0, whole.size() - 3)},
+      {"a candidate running past the end", pastTheEnd},
+  };
+  for (const Case& c : cases) {
+    Put(c.main);
+    Put(Database({{0x14000001, "ABCD"}, {0x14000003, "new"}}), kMergePath);
+    NewDbVersion = 0x035A;
+    ASSERT_EQ(IdbMerge(), 1) << c.what << ": " << FatalError;
+    EXPECT_EQ(Log().find("Failed to write"), std::string::npos) << c.what << ": " << Log();
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << c.what;
+    Records live = idbtest::LiveRecords(handle_);
+    EXPECT_EQ(live[0x14000001], "ABCD") << c.what;
+    EXPECT_EQ(live[0x14000003], "new") << c.what;
+    EXPECT_EQ(live.count(0x14000002), 0u) << c.what;
+    IdbClose(handle_);
+    handle_ = nullptr;
+    fs::remove(Host("C:\\update.log"));
+    LogReset();
+    WriteProfileString("VORA", NULL, NULL);
+  }
 }
 
 TEST_F(MergeTest, WithoutAMergeDatabaseTheMainOneIsStillStamped) {

@@ -165,12 +165,26 @@ TEST_F(IdbTest, AScrambledRecordReadsPlain) {
   EXPECT_EQ(roundTrip[2], 3);
 }
 
-TEST_F(IdbTest, DataCutShortIsIndexedButUnreadable) {
-  std::string bytes = Database({{1, "one"}, {2, std::string(100, 'y')}});
-  Put(bytes.substr(0, bytes.size() - 40));
-  ASSERT_EQ(Open(), IDB_OPEN_OK);
-  EXPECT_EQ(IdbRecordCount(handle_), 2u);
-  EXPECT_TRUE(SameRecords(LiveRecords(handle_), (Records{{1, "one"}, {2, "<unreadable>"}})));
+// A last record whose data the file cuts short is an append that never
+// completed: it is left out, and an older copy of its Gid stays live.
+TEST_F(IdbTest, ALastRecordCutShortIsLeftOut) {
+  struct Case {
+    const char* what;
+    std::vector<Rec> recs;
+    Records live;
+  } cases[] = {
+      {"a new Gid", {{1, "one"}, {2, std::string(100, 'y')}}, {{1, "one"}}},
+      {"a new copy of an older record",
+       {{1, "one"}, {2, "two"}, {1, std::string(100, 'y')}},
+       {{1, "one"}, {2, "two"}}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = Database(c.recs);
+    Put(bytes.substr(0, bytes.size() - 40));
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << c.what;
+    EXPECT_EQ(IdbRecordCount(handle_), c.live.size()) << c.what;
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), c.live)) << c.what;
+  }
 }
 
 TEST_F(IdbTest, LargeRecordsReadWhole) {

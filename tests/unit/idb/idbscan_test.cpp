@@ -34,8 +34,9 @@ bool MagicAt(const std::string& bytes, size_t at) {
 
 // What an open of BYTES must give: each header read where the last record
 // ended, a damaged one resynced at the first candidate whose data another
-// header follows, the later of two live copies winning, and the list in the
-// order in which Gids first appeared, newest first.
+// header follows, the later of two live copies winning, a last record whose
+// data is cut short left out, and the list in the order in which Gids first
+// appeared, newest first.
 struct Scan {
   bool ok = true;
   std::map<Gid, uint32_t> offsetOf;  // each live Gid's winning header
@@ -58,6 +59,7 @@ Scan ExpectedScan(const std::string& bytes) {
       offset = candidate;
     }
     Gid gid = DwordAt(bytes, offset + 2);
+    if (bytes.size() - offset < IDB_RECORD_HEADER_SIZE + size_t{WordAt(bytes, offset + 6)}) break;
     if ((static_cast<unsigned char>(bytes[offset + 9]) & IDB_FLAG_SUPERSEDED) == 0) {
       if (scan.offsetOf.count(gid) == 0) scan.walk.insert(scan.walk.begin(), gid);
       scan.offsetOf[gid] = static_cast<uint32_t>(offset);
@@ -123,6 +125,20 @@ TEST_F(IdbScanTest, LargeDatabasesOpenAsEveryHeaderReadAloneWould) {
     EXPECT_TRUE(OpensAsTheRulesSay(Database(Generated(c.count, c.longest, c.duplicate, c.superseded))))
         << "row " << i << ": " << c.what;
   }
+}
+
+// Many small records and then a tail of large ones: the rate of the small
+// ones would promise far more entries than the tail holds. The table ends
+// within one doubling of what the entries need, not sized for the promise.
+TEST_F(IdbScanTest, ASmallRecordsRateDoesNotSizeTheIndexForALargeTail) {
+  std::vector<Rec> recs = Generated(140000, 0, 1000000, 1000000);
+  for (uint32_t i = 0; i < 300; i++) recs.push_back({0x7F000000u + i, std::string(65535, 'l')});
+  Put(Database(recs));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_EQ(IdbRecordCount(handle_), recs.size());
+  DWORD needed = 1;
+  while (needed < 2 * recs.size()) needed *= 2;  // what doubling alone reaches
+  EXPECT_LE(handle_->slotCount, 2 * needed);
 }
 
 TEST_F(IdbScanTest, IndexedGidsStillReadAndWriteInALargeDatabase) {

@@ -3,6 +3,7 @@
 // fails or is cancelled at any point leaves the file as it was before it.
 #include <filesystem>
 
+#include "fault_sweep.h"
 #include "idb_fixture.h"
 
 namespace fs = std::filesystem;
@@ -112,40 +113,91 @@ TEST_F(IdbTest, RefusedWritesChangeNothing) {
   EXPECT_TRUE(SameBytes(FileBytes("C:\\IDB\\SHORT.IDX"), "DC\x01"));
 }
 
-// The last record declares more data than the file holds (a crash cut it):
-// the file's end lies inside that record, so a record appended there would
-// be stepped over by the next open. Appends are refused; nothing is lost.
-TEST_F(IdbTest, AFileEndingInsideItsLastRecordTakesNoAppend) {
-  const std::vector<Rec> recs = {{1, "one"}, {2, "two"}, {3, std::string(300, 'c')}};
-  const std::string cut = Database(recs).substr(0, OffsetOf(recs, 2) + 22 + 100);
-  const Records live = {{1, "one"}, {2, "two"}, {3, "<unreadable>"}};
+// The last record declares more data than the file holds: a kill cut an
+// append short. The open leaves it out (an older copy of its Gid stays
+// live); the next append cuts it off and stands where it began, and a
+// rewrite in place of another record leaves it for the append after.
+TEST_F(IdbTest, ACutLastRecordIsCutOffByTheNextAppend) {
+  const std::vector<Rec> recs = {{1, "one"}, {3, "old three"}, {2, "two"}, {3, std::string(300, 'c')}};
+  const uint32_t cutAt = OffsetOf(recs, 3);
+  const std::string cut = Database(recs).substr(0, cutAt + 22 + 100);
+  const Records live = {{1, "one"}, {2, "two"}, {3, "old three"}};
   struct Case {
     const char* what;
     Gid gid;
     std::string data;
+    Records after;
   } cases[] = {
-      {"a new Gid", 4, "four"},
-      {"another length: append and supersede", 1, "a longer one"},
-      {"another length of the cut record", 3, "short"},
-      {"the same length of the cut record: its old bytes cannot be read", 3,
-       std::string(300, 'R')},
+      {"a new Gid", 4, "four", {{1, "one"}, {2, "two"}, {3, "old three"}, {4, "four"}}},
+      {"another length: append and supersede", 1, "a longer one",
+       {{1, "a longer one"}, {2, "two"}, {3, "old three"}}},
+      {"the cut record's Gid, the length it had", 3, std::string(300, 'R'),
+       {{1, "one"}, {2, "two"}, {3, std::string(300, 'R')}}},
   };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+  for (const Case& c : cases) {
     Put(cut);
-    ASSERT_EQ(Open(), IDB_OPEN_OK) << i;
-    ASSERT_TRUE(SameRecords(LiveRecords(handle_), live)) << i;
-    boxes_.clear();
-    EXPECT_EQ(Write(handle_, cases[i].gid, cases[i].data), 0) << i << ": " << cases[i].what;
-    EXPECT_TRUE(boxes_.empty()) << i << ": no disk-space question for a refused append";
-    EXPECT_TRUE(SameBytes(FileBytes(), cut)) << i << ": " << cases[i].what;
-    EXPECT_TRUE(SameRecords(LiveRecords(handle_), live)) << i << ": " << cases[i].what;
-    EXPECT_TRUE(SameRecords(Reopened(), live)) << i << ": " << cases[i].what;
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << c.what;
+    ASSERT_TRUE(SameRecords(LiveRecords(handle_), live)) << c.what;
+    EXPECT_EQ(Write(handle_, c.gid, c.data), 1) << c.what;
+    const std::string bytes = FileBytes();
+    EXPECT_EQ(bytes.size(), cutAt + 22 + c.data.size()) << c.what;
+    EXPECT_EQ(bytes.substr(cutAt, 22 + c.data.size()).substr(22), c.data) << c.what;
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), c.after)) << c.what;
+    EXPECT_TRUE(SameRecords(Reopened(), c.after)) << c.what;
   }
-  // A rewrite in place of a whole record still works and is seen at the next open.
   Put(cut);
   ASSERT_EQ(Open(), IDB_OPEN_OK);
-  EXPECT_EQ(Write(handle_, 2, "TWO"), 1);
-  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "TWO"}, {3, "<unreadable>"}})));
+  EXPECT_EQ(Write(handle_, 2, "TWO"), 1);  // in place
+  EXPECT_EQ(FileBytes().size(), cut.size());
+  EXPECT_EQ(Write(handle_, 5, "five"), 1);
+  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "TWO"}, {3, "old three"}, {5, "five"}})));
+  // When the cut cannot be made, nothing is written and the state stays.
+  Put(cut);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(w16::SetFaultPlan("write:1", nullptr));
+  EXPECT_EQ(Write(handle_, 4, "four"), 0);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_TRUE(SameBytes(FileBytes(), cut));
+  EXPECT_EQ(Write(handle_, 4, "four"), 1);
+  EXPECT_TRUE(SameRecords(Reopened(), cases[0].after));
+  // Nor does a write that the room question turns down cut anything.
+  Put(cut);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(w16::SetFaultPlan("meta:1", nullptr));  // the free-space query
+  EXPECT_EQ(Write(handle_, 4, "four"), 0);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(SameBytes(FileBytes(), cut));
+}
+
+// A damaged stretch holding a candidate whose data runs past the end of the
+// file: appends go ahead, except one whose header would stand where the
+// header after that candidate's data would, which would make the next open
+// resync onto it and lose the records inside its data.
+TEST_F(IdbTest, AResyncCandidateRunningPastTheEndBarsOnlyItsNextHeader) {
+  const std::string records = RecordBytes({1, "one"}, 50) + RecordBytes({2, "two"}, 75);
+  // The candidate at 18 declares 100 bytes: its next header would stand at 140.
+  const std::string candidate = RecordBytes({0x999, std::string(100, 'q')}, 18).substr(0, 22);
+  const std::string file = FileHeader() + std::string(8, '\0') + candidate +
+                           std::string(10, '\0') + records;
+  ASSERT_EQ(file.size(), 100u);
+  Put(file);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  ASSERT_TRUE(SameRecords(LiveRecords(handle_), (Records{{1, "one"}, {2, "two"}})));
+  // 100 + 22 + 4 = 126; then 126 + 22 - 8 = 140 would be the barred place.
+  EXPECT_EQ(Write(handle_, 3, "four"), 1);
+  const std::string before = FileBytes();
+  EXPECT_EQ(Write(handle_, 4, ""), 1);  // 126 + 22 = 148: past it, its place holds data
+  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "two"}, {3, "four"}, {4, ""}})));
+  // From the first state again, to the barred place exactly.
+  Put(file);
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  EXPECT_EQ(Write(handle_, 3, std::string(18, 'z')), 1);  // ends at 140
+  const std::string atPlace = FileBytes();
+  EXPECT_EQ(Write(handle_, 4, "x"), 0);
+  EXPECT_TRUE(SameBytes(FileBytes(), atPlace));
+  EXPECT_EQ(Write(handle_, 3, std::string(18, 'Z')), 1);  // in place still works
+  EXPECT_TRUE(SameRecords(Reopened(), (Records{{1, "one"}, {2, "two"}, {3, std::string(18, 'Z')}})));
 }
 
 // A damaged header, then a candidate whose data runs exactly to the end of
@@ -228,6 +280,22 @@ TEST_F(IdbTest, AFailedSupersedeMarkTakesTheNewCopyBack) {
   EXPECT_TRUE(SameRecords(Reopened(), BaseRecords()));
 }
 
+// The mark fails and so does taking the new copy back: the file holds two
+// live copies, the next open takes the later one, so the write is in effect.
+TEST_F(IdbTest, ANewCopyThatCannotBeTakenBackIsTheLiveOne) {
+  Put(Database(kBase));
+  ASSERT_EQ(Open(), IDB_OPEN_OK);
+  const size_t before = FileBytes().size();
+  ASSERT_TRUE(w16::SetFaultPlan("write:2+", nullptr));  // the mark and the cut-back
+  EXPECT_EQ(Write(handle_, 0x01000010, "a longer text now"), 1);
+  w16::SetFaultPlan("", nullptr);
+  EXPECT_EQ(FileBytes().size(), before + 22 + 17);
+  Records after = BaseRecords();
+  after[0x01000010] = "a longer text now";
+  EXPECT_TRUE(SameRecords(LiveRecords(handle_), after));
+  EXPECT_TRUE(SameRecords(Reopened(), after));
+}
+
 // ---- The fault sweep: a Write fault at call 1, 2, 3 ... answered Cancel ----
 
 TEST_F(IdbTest, AWriteFaultAnywhereLosesNoCompletedWrite) {
@@ -243,22 +311,24 @@ TEST_F(IdbTest, AWriteFaultAnywhereLosesNoCompletedWrite) {
       {0x01000030, std::string(65535, 'I')},  // the same, in place
       {0x01000011, ""},                       // shorter: a header alone
   };
-  bool fired = true;
-  for (uint64_t at = 1; fired; at++) {
+  Records model;
+  zubtest::FaultPass pass;
+  pass.prepare = [&] {
     Put(Database(kBase));
     ASSERT_EQ(Open(), IDB_OPEN_OK);
-    Records model = BaseRecords();
-    ASSERT_TRUE(w16::SetFaultPlan("write:" + std::to_string(at), nullptr));
+    model = BaseRecords();
+  };
+  pass.operation = [&] {
     for (const Step& step : steps)
       if (Write(handle_, step.gid, step.data)) model[step.gid] = step.data;
-    fired = w16::FaultCalls(w16::Fault::Write) >= at;
-    w16::SetFaultPlan("", nullptr);
-    EXPECT_TRUE(SameRecords(LiveRecords(handle_), model)) << "fault at write " << at;
-    EXPECT_TRUE(SameRecords(Reopened(), model)) << "fault at write " << at;
-    if (!fired) {
-      EXPECT_EQ(model.size(), BaseRecords().size() + 3) << "the pass without a fault";
-    }
-  }
+  };
+  pass.check = [&](const std::string& plan) {
+    EXPECT_TRUE(SameRecords(LiveRecords(handle_), model)) << plan;
+    EXPECT_TRUE(SameRecords(Reopened(), model)) << plan;
+  };
+  EXPECT_GT(zubtest::SweepFault(w16::Fault::Write, pass), 0u);
+  // The last pass had no fault: every step was written.
+  EXPECT_EQ(model.size(), BaseRecords().size() + 3);
 }
 
 // ---- The disk-space question, on a drive that has no room ----

@@ -16,20 +16,20 @@ struct Row {
 TEST(IsPreservedTest, DirectoryExactlyBaseAndExtensionWithALeadingStar) {
   const Row rows[] = {
       {"TOOL\\*.INI", "TOOL\\X.INI", 1},
-      {"TOOL\\*.INI", "tool\\x.ini", 1},        // without regard to case
+      {"TOOL\\*.INI", "tool\\x.ini", 1},  // without regard to case
       {"TOOL\\*.INI", "TOOL\\X.DAT", 0},
-      {"TOOL\\*.INI", "X.INI", 0},              // no wildcard for the directory
+      {"TOOL\\*.INI", "X.INI", 0},  // no wildcard for the directory
       {"TOOL\\*.INI", "TOOL\\SUB\\X.INI", 0},
-      {"*.*", "VORA.EXE", 1},                   // everything directly in DestDir
-      {"*.*", "README", 1},                     // no extension matches "*" too
+      {"*.*", "VORA.EXE", 1},  // everything directly in DestDir
+      {"*.*", "README", 1},    // no extension matches "*" too
       {"*.*", "TOOL\\X.DAT", 0},
       {"VORA.CFG", "VORA.CFG", 1},
       {"VORA.CFG", "VORA.CFX", 0},
-      {"*ZZZ.CFG", "VORA.CFG", 1},              // a part that begins with * matches anything
-      {"V*.CFG", "VORA.CFG", 0},                // elsewhere * is an ordinary character
+      {"*ZZZ.CFG", "VORA.CFG", 1},  // a part that begins with * matches anything
+      {"V*.CFG", "VORA.CFG", 0},    // elsewhere * is an ordinary character
       {"V*.CFG", "V*.CFG", 1},
-      {"LONGNAME1.DAT", "LONGNAME2.DAT", 1},     // base names compare in 8 characters
-      {"DATA.*", "DATA.TEXT", 1},               // four characters: no extension, but * matches
+      {"LONGNAME1.DAT", "LONGNAME2.DAT", 1},  // base names compare in 8 characters
+      {"DATA.*", "DATA.TEXT", 1},             // four characters: no extension, but * matches
       {"DATA.TXT", "DATA.TEXT", 0},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {

@@ -138,6 +138,105 @@ TEST_F(MemTest, FreeingWhatIsNoBlock) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MemTest, OnlyABlocksOwnStartFreesIt) {
+  // A block over 64 KiB spans segments: an address at a segment boundary
+  // inside it has offset 0 as a block's start has, and must not free it; an
+  // address inside a small block is no block either.
+  char* huge = static_cast<char*>(MemAlloc(68000));
+  char* small = static_cast<char*>(MemAlloc(16));
+  ASSERT_EQ(MemLiveHandles(), 3);
+  ASSERT_EQ(OFFSETOF(huge + 0x10000), 0);
+  struct Case {
+    void* address;
+    const char* what;
+  } cases[] = {{huge + 0x10000, "the huge block's second segment"},
+               {huge + 0x10010, "inside its second segment"},
+               {small + 1, "inside a small block"},
+               {small + 16, "the small block's second half"},
+               {small - 4, "the small block's slot header"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MemFree(c.address), 0) << c.what;
+    EXPECT_EQ(MemLiveHandles(), 3) << c.what;
+  }
+  huge[67999] = 1;  // still held
+  EXPECT_EQ(MemAlloc(16), small + 40) << "the small block is still in use";
+  EXPECT_EQ(MemFree(small), 1);
+  EXPECT_EQ(MemFree(huge), 1);
+  EXPECT_EQ(MemLiveHandles(), 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The pools as the walk from the chain's head serves them: each pool a
+// stack of free slot numbers, newest pool first.
+struct PoolModel {
+  struct Pool {
+    uintptr_t area = 0;       // learnt from the first block it hands out
+    std::vector<int> free;    // top is the free head
+  };
+  std::vector<Pool> chain;  // [0] is the head
+
+  // The pool and slot that the next small request gets.
+  std::pair<size_t, int> Take() {
+    for (size_t p = 0; p < chain.size(); p++)
+      if (!chain[p].free.empty()) {
+        int slot = chain[p].free.back();
+        chain[p].free.pop_back();
+        return {p, slot};
+      }
+    Pool fresh;
+    for (int slot = 499; slot >= 0; slot--) fresh.free.push_back(slot);
+    chain.insert(chain.begin(), fresh);
+    return Take();
+  }
+};
+
+TEST_F(MemTest, EveryRequestGetsTheBlockTheWalkFromTheHeadWouldGive) {
+  PoolModel model;
+  struct Held {
+    char* block;
+    uintptr_t area;
+    int slot;
+  };
+  std::vector<Held> held;
+  uint32_t state = 7;
+  auto random = [&state](uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  auto take = [&](const char* phase, size_t step) {
+    char* block = static_cast<char*>(MemAlloc(1 + random(32)));
+    std::pair<size_t, int> expected = model.Take();
+    uintptr_t area = reinterpret_cast<uintptr_t>(block) & ~uintptr_t{0xFFFF};
+    PoolModel::Pool& pool = model.chain[expected.first];
+    if (pool.area == 0) pool.area = area;
+    int slot = static_cast<int>((reinterpret_cast<uintptr_t>(block) - area - sizeof(void*) - 8) /
+                                40);
+    ASSERT_EQ(area, pool.area) << phase << " step " << step;
+    ASSERT_EQ(slot, expected.second) << phase << " step " << step;
+    held.push_back({block, area, slot});
+  };
+  auto give = [&](size_t index) {
+    Held h = held[index];
+    held[index] = held.back();
+    held.pop_back();
+    ASSERT_EQ(MemFree(h.block), 1);
+    for (PoolModel::Pool& pool : model.chain)
+      if (pool.area == h.area) pool.free.push_back(h.slot);
+  };
+  // An open of 20,000 entries, its close (the newest given back first, as
+  // an index is), the reopen, and then a long mix of frees and requests.
+  for (size_t i = 0; i < 20000; i++) ASSERT_NO_FATAL_FAILURE(take("open", i));
+  while (!held.empty()) ASSERT_NO_FATAL_FAILURE(give(held.size() - 1));
+  for (size_t i = 0; i < 20000; i++) ASSERT_NO_FATAL_FAILURE(take("reopen", i));
+  for (size_t i = 0; i < 60000; i++) {
+    if (!held.empty() && random(100) < 48)
+      ASSERT_NO_FATAL_FAILURE(give(random(static_cast<uint32_t>(held.size()))));
+    else
+      ASSERT_NO_FATAL_FAILURE(take("mix", i));
+  }
+  EXPECT_EQ(MemLiveHandles(), 2 * model.chain.size());
+}
+
 TEST_F(MemTest, ReleaseAllGivesThePeakAndLeavesLargeBlocks) {
   // Seven system blocks at once: one pool (2) and five large blocks.
   MemAlloc(10);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "le.h"
+
 namespace pkgtest {
 
 struct TableEntry {
@@ -36,15 +38,8 @@ struct PackageSpec {
   std::vector<TableEntry> entries;
 };
 
-inline void PutWord(std::string& out, uint32_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-inline void PutDword(std::string& out, uint32_t value) {
-  PutWord(out, value & 0xFFFF);
-  PutWord(out, value >> 16);
-}
+using zubtest::PutDword;
+using zubtest::PutWord;
 
 inline void PutString(std::string& out, const std::string& text) {
   PutWord(out, static_cast<uint32_t>(text.size()));

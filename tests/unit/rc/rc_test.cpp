@@ -1,7 +1,8 @@
 // rc_test.cpp - the resource compiler on the program's own script and on
 // broken ones, and the layer's resource calls on a compiled table.
-#include <gtest/gtest.h>
+#include "rc.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rc.h"
+#include "child.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 
@@ -494,12 +495,12 @@ TEST(Images, DamagedFilesAreRefused) {
 int RunRc(const std::string& args, std::string* errors) {
   std::string errFile = testing::TempDir() + "rc_errors.txt";
   std::string command = std::string(ZUB_BIN_DIR) + "/rc " + args + " >/dev/null 2>" + errFile;
-  int status = std::system(command.c_str());
+  int status = zubtest::RunShell(command);
   std::ifstream in(errFile);
   std::stringstream text;
   text << in.rdbuf();
   *errors = text.str();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 TEST(RcCommand, ExitStatusAndOneLineErrors) {

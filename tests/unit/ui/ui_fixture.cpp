@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "le.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "ui/dialogs.h"
@@ -15,15 +16,8 @@ namespace uitest {
 
 namespace {
 
-void PutWord(std::string* out, unsigned value) {
-  out->push_back(static_cast<char>(value & 0xFF));
-  out->push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void PutDword(std::string* out, DWORD value) {
-  PutWord(out, value & 0xFFFF);
-  PutWord(out, value >> 16);
-}
+using zubtest::PutDword;
+using zubtest::PutWord;
 
 void PutString(std::string* out, const std::string& text) {
   out->append(text);
@@ -50,26 +44,26 @@ Item Static(WORD id, const char* text, int x, int y, int cx, int cy) {
 std::string DialogTemplate(DWORD style, int x, int y, int cx, int cy, const std::string& caption,
                            const std::vector<Item>& items) {
   std::string out;
-  PutDword(&out, style);
+  PutDword(out, style);
   out.push_back(static_cast<char>(items.size()));
-  PutWord(&out, x);
-  PutWord(&out, y);
-  PutWord(&out, cx);
-  PutWord(&out, cy);
+  PutWord(out, x);
+  PutWord(out, y);
+  PutWord(out, cx);
+  PutWord(out, cy);
   PutString(&out, "");  // no menu
   PutString(&out, "");  // the dialog class
   PutString(&out, caption);
   if (style & DS_SETFONT) {
-    PutWord(&out, 8);
+    PutWord(out, 8);
     PutString(&out, "Helv");
   }
   for (const Item& item : items) {
-    PutWord(&out, item.x);
-    PutWord(&out, item.y);
-    PutWord(&out, item.cx);
-    PutWord(&out, item.cy);
-    PutWord(&out, item.id);
-    PutDword(&out, item.style);
+    PutWord(out, item.x);
+    PutWord(out, item.y);
+    PutWord(out, item.cx);
+    PutWord(out, item.cy);
+    PutWord(out, item.id);
+    PutDword(out, item.style);
     if (item.className.empty())
       out.push_back(static_cast<char>(item.classByte));
     else

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
 #include "unzip_status.h"
 #include "w16/layer.h"
@@ -81,7 +82,7 @@ class UnZip : public ::testing::Test {
   // Runs a shell command in the work folder.
   void Shell(const std::string& command) {
     std::string line = "cd '" + work_ + "' && (" + command + ") >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    ASSERT_EQ(zubtest::RunShell(line), 0) << command;
   }
   void Write(const std::string& name, const std::string& content) {
     machine_.writeFile(work_ + "/" + name, content);

@@ -1,13 +1,16 @@
 // diskfree_test.cpp - free-space records from the host disk (a fake statvfs
 // through the host table) and from free=, which the drive also enforces; and
 // the write-protected drive.
+#include "dos/diskfree.h"
+
 #include <sys/statvfs.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "files_fixture.h"
 #include "base/hostio.h"
+#include "files_fixture.h"
 
 namespace filetest {
 namespace {
@@ -100,6 +103,39 @@ TEST_F(LimitedDriveTest, AWriteBeyondTheFreeSpaceIsShortAndFreedSpaceIsSeen) {
   EXPECT_EQ(Avail(), 32);
   EXPECT_EQ(_lclose(file), 0);
   EXPECT_EQ(fs::file_size(Host("drive_c/BIG.BIN")), 0u);
+}
+
+TEST_F(LimitedDriveTest, QueriesReadOnlyWhatTheHostChanged) {
+  Put("drive_c/A/B/DEEP.BIN", std::string(4096, 'd'));  // 2 clusters, two levels down
+  // Directories changed long ago: their times can be trusted.
+  auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* dir :
+       {"drive_c", "drive_c/A", "drive_c/A/B", "drive_c/WINDOWS", "drive_c/WINDOWS/SYSTEM"})
+    fs::last_write_time(Host(dir), past);
+  uint64_t reads = w16::DriveSpaceReads();
+  EXPECT_EQ(Avail(), 26);
+  EXPECT_EQ(w16::DriveSpaceReads(), reads + 5);  // drive_c, A, A/B, WINDOWS, SYSTEM
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Avail(), 26);
+  EXPECT_EQ(w16::DriveSpaceReads(), reads + 5);  // nothing read again on an unchanged drive
+  // The layer's own writes are counted as they happen.
+  HFILE file = _lopen("C:\\FILLER.BIN", WRITE);
+  ASSERT_NE(file, HFILE_ERROR);
+  ASSERT_EQ(_llseek(file, 0, 2), 8192);
+  std::string more(4096, 'm');
+  EXPECT_EQ(_lwrite(file, more.data(), 4096), 4096u);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(Avail(), 24);
+  EXPECT_EQ(w16::DriveSpaceReads(), reads + 5);
+  // Freed on the host, deep down, behind the layer's back: the next query
+  // sees it, reading that directory alone.
+  fs::remove(Host("drive_c/A/B/DEEP.BIN"));
+  EXPECT_EQ(Avail(), 26);
+  EXPECT_EQ(w16::DriveSpaceReads(), reads + 6);
+  // A folder removed on the host takes its files with it.
+  Put("drive_c/A/B/C/MORE.BIN", std::string(2048, 'm'));
+  EXPECT_EQ(Avail(), 25);
+  fs::remove_all(Host("drive_c/A/B"));
+  EXPECT_EQ(Avail(), 26);
 }
 
 TEST_F(LimitedDriveTest, OverwritingInsideAFileNeedsNoNewClusters) {

@@ -1,6 +1,10 @@
 // file_test.cpp - _lopen, _lcreat, _lread, _lwrite, _llseek, _lclose and the
 // DOS handle calls over the same table: access rules, sizes, positions, the
 // read buffer kept coherent with writes, the bound on handles, faults.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -77,6 +81,94 @@ TEST_F(FilesTest, CreateTruncatesAndSetsTheAttribute) {
   EXPECT_EQ(_lcreat("C:\\NODIR\\X.TXT", 0), HFILE_ERROR);
   MakeDir("drive_c/ADIR");
   EXPECT_EQ(_lcreat("C:\\ADIR", 0), HFILE_ERROR);
+}
+
+// Another process of the machine that has C:\\DB.IDX open for writing: a
+// child of this one that opens the file through the layer, says so on a
+// pipe, and holds it until the pipe from this side closes or it is killed.
+struct OtherWriter {
+  pid_t pid = -1;
+  int hold = -1;  // closing it lets the child end
+
+  bool Start(const char* dosPath) {
+    int ready[2], wait[2];
+    if (pipe(ready) != 0 || pipe(wait) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(wait[1]);
+      w16::ResetLayer();  // the child's own table; the parent held nothing open
+      char ok = _lopen(dosPath, WRITE) != HFILE_ERROR ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char byte;
+      while (read(wait[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(wait[0]);
+    hold = wait[1];
+    char ok = 0;
+    bool started = read(ready[0], &ok, 1) == 1 && ok == 'y';
+    close(ready[0]);
+    return started;
+  }
+  void Kill() {
+    if (pid > 0) kill(pid, SIGKILL);
+    if (hold >= 0) close(hold);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    pid = -1;
+    hold = -1;
+  }
+  ~OtherWriter() { Kill(); }
+};
+
+TEST_F(FilesTest, AFileOpenForWritingElsewhereIsNotOpenedForWriting) {
+  Put("drive_c/DB.IDX", "records");
+  // In one process, writers share the file.
+  HFILE first = _lopen("C:\\DB.IDX", WRITE), second = _lopen("C:\\DB.IDX", READ_WRITE);
+  EXPECT_NE(first, HFILE_ERROR);
+  EXPECT_NE(second, HFILE_ERROR);
+  _lclose(first);
+  _lclose(second);
+
+  OtherWriter other;
+  ASSERT_TRUE(other.Start("C:\\DB.IDX")) << "the other process could not open the file for writing";
+  struct Case {
+    const char* what;
+    std::function<HFILE()> open;
+  } refused[] = {
+      {"_lopen WRITE", [] { return _lopen("C:\\DB.IDX", WRITE); }},
+      {"_lopen READ_WRITE", [] { return _lopen("c:\\db.idx", READ_WRITE); }},
+      {"_lcreat", [] { return _lcreat("C:\\DB.IDX", 0); }},
+      {"OpenFile OF_CREATE",
+       [] {
+         OFSTRUCT of;
+         HFILE handle = OpenFile("C:\\DB.IDX", &of, OF_CREATE);
+         EXPECT_EQ(of.nErrCode, static_cast<UINT>(ERROR_SHARING_VIOLATION));
+         return handle;
+       }},
+      {"OpenFile OF_WRITE",
+       [] {
+         OFSTRUCT of;
+         HFILE handle = OpenFile("C:\\DB.IDX", &of, OF_WRITE);
+         EXPECT_EQ(of.nErrCode, static_cast<UINT>(ERROR_SHARING_VIOLATION));
+         return handle;
+       }},
+  };
+  for (const Case& row : refused) {
+    EXPECT_EQ(row.open(), HFILE_ERROR) << row.what;
+    EXPECT_EQ(Read("drive_c/DB.IDX"), "records") << row.what;  // nothing cut
+  }
+  // Reading is not writing.
+  HFILE reader = _lopen("C:\\DB.IDX", READ);
+  EXPECT_NE(reader, HFILE_ERROR);
+  _lclose(reader);
+  // A killed writer lets go.
+  other.Kill();
+  HFILE after = _lopen("C:\\DB.IDX", WRITE);
+  EXPECT_NE(after, HFILE_ERROR);
+  _lclose(after);
 }
 
 TEST_F(FilesTest, ReadsWritesAndPositions) {

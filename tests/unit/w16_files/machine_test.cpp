@@ -1,13 +1,15 @@
 // machine_test.cpp - machine.ini, the drive table, drive types, the Windows
 // directory, the previous-instance lock and the loaded-module list.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "files_fixture.h"
 
@@ -65,6 +67,47 @@ TEST_F(MachineIniTest, TruncatedMachineIniNeverCrashes) {
     bool opened = w16::OpenMachine(folder, &error);
     EXPECT_TRUE(opened || !error.empty()) << "cut at " << cut;
   }
+}
+
+TEST_F(MachineIniTest, OnlyARegularFileOfASaneSizeIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // makes FOLDER/machine.ini
+    const char* what;
+  } cases[] = {
+      {"endless device", [](const std::string& ini) { fs::create_symlink("/dev/zero", ini); },
+       "not a regular file"},
+      {"pipe", [](const std::string& ini) { ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"folder", [](const std::string& ini) { fs::create_directories(ini); }, "not a regular file"},
+      {"too large",
+       [](const std::string& ini) {
+         std::ofstream(ini) << "[drives]\nC=fixed\n" << std::string(4 * 1024 * 1024, ';') << "\n";
+       },
+       "larger than"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string folder = machine_->folder() + "/special" + std::to_string(i);
+    fs::create_directories(folder);
+    cases[i].make(folder + "/machine.ini");
+    std::string error;
+    EXPECT_FALSE(w16::OpenMachine(folder, &error)) << cases[i].name;
+    EXPECT_NE(error.find(folder + "/machine.ini: " + cases[i].what), std::string::npos)
+        << cases[i].name << ": " << error;
+  }
+}
+
+TEST_F(MachineIniTest, ManySectionsAreReadInOnePass) {
+  std::string text = "[drives]\nC=fixed\n";
+  for (int i = 0; i < 100000; ++i)
+    text += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  text += "[S99999]\nlater=yes\n";  // a repeated section adds to the first
+  std::string folder = WriteIni(machine_->folder() + "/many", text);
+  std::string error;
+  ASSERT_TRUE(w16::OpenMachine(folder, &error)) << error;
+  EXPECT_EQ(w16::MachineSetting("s0", "k", ""), "0");
+  EXPECT_EQ(w16::MachineSetting("s99999", "k", ""), "99999");
+  EXPECT_EQ(w16::MachineSetting("s99999", "later", ""), "yes");
 }
 
 TEST_F(MachineIniTest, SettingsCommentsAndPathSemicolons) {
@@ -137,8 +180,9 @@ TEST_F(FilesTest, InstanceLockIsHeldUntilTheHolderEndsEvenByCrashing) {
     pause();
     _exit(0);
   }
+  close(ready[1]);  // a child that dies first ends the read below
   char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(read(ready[0], &ok, 1), 1) << "the child ended without taking the lock";
   EXPECT_EQ(ok, 'y');
   EXPECT_FALSE(w16::TakeInstanceLock("SETUP.EXE"));
   EXPECT_TRUE(w16::TakeInstanceLock("OTHER.EXE"));
@@ -146,7 +190,6 @@ TEST_F(FilesTest, InstanceLockIsHeldUntilTheHolderEndsEvenByCrashing) {
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(w16::TakeInstanceLock("setup.exe"));
   close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(FilesTest, InstanceLockIsReleasedByTheReset) {
@@ -176,10 +219,14 @@ TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(w16::MachineModuleLoaded(cases[i].name), cases[i].loaded) << "row " << i;
 
-  // A program running from inside a drive counts by its DOS file name.
-  std::string program = Host("drive_c/TOOLS/ZUBPROBE.EXE");
-  fs::create_directories(fs::path(program).parent_path());
+  // A program running from inside a drive counts by its DOS file name; this
+  // one lies outside the machine's folder, on Z: (the host's root), as any
+  // host program does.
+  std::string folder = (fs::temp_directory_path() / "zubprobe-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  std::string program = folder + "/ZUBPROBE.EXE";
   fs::copy_file("/bin/sleep", program);
+  Open("[modules]\nrunning=yes\n");
   EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
   // The pipe closes on exec, so the end of it says the program runs.
   int started[2];
@@ -196,9 +243,19 @@ TEST_F(FilesTest, LoadedModulesFromTheListAndFromRunningPrograms) {
   close(started[0]);
   EXPECT_TRUE(w16::MachineModuleLoaded("zubprobe.exe"));
   EXPECT_TRUE(w16::MachineModuleLoaded("ZUBPROBE"));
+  // Or only those of the drives named: this one runs from Z:.
+  Open("[modules]\nrunning=C\n");
+  EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
+  Open("[modules]\nrunning=C,Z\n");
+  EXPECT_TRUE(w16::MachineModuleLoaded("ZUBPROBE"));
+  // A test machine does not see the host's programs unless it says so.
+  Open("");
+  EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+  Open("[modules]\nrunning=yes\n");
   EXPECT_FALSE(w16::MachineModuleLoaded("ZUBPROBE"));
+  fs::remove_all(folder);
 }
 
 }  // namespace

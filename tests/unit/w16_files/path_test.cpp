@@ -1,7 +1,10 @@
 // path_test.cpp - DOS paths onto host paths and back: drives, case, both
 // separators, "..", links out of a drive, relative paths, the listing cache.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "dos/dircache.h"
 #include "files_fixture.h"
@@ -74,6 +77,72 @@ TEST_F(PathTest, ALinkOutOfTheDriveIsNotFollowedByTheFileCalls) {
   HFILE viaZ = _lopen(("Z:" + outside_ + "/secret.txt").c_str(), READ);
   EXPECT_NE(viaZ, HFILE_ERROR);
   _lclose(viaZ);
+}
+
+// The cache knew DATA.TXT as a file and SUB as a directory; the host then
+// swapped each for a link out of the drive (and put the directory's time
+// back, so that no listing looks changed). No call that writes may follow.
+TEST_F(PathTest, ALinkSwappedInAfterALookupIsNotFollowedByAWrite) {
+  struct Case {
+    const char* what;
+    std::function<bool()> write;  // true when the call succeeded
+  } cases[] = {
+      {"_lcreat of the file", [] { return _lcreat("C:\\ZUB25\\DATA.TXT", 0) != HFILE_ERROR; }},
+      {"_lopen for writing", [] { return _lopen("C:\\ZUB25\\DATA.TXT", WRITE) != HFILE_ERROR; }},
+      {"_lopen for reading and writing",
+       [] { return _lopen("C:\\ZUB25\\DATA.TXT", READ_WRITE) != HFILE_ERROR; }},
+      {"OpenFile OF_CREATE",
+       [] {
+         OFSTRUCT of;
+         return OpenFile("C:\\ZUB25\\DATA.TXT", &of, OF_CREATE) != HFILE_ERROR;
+       }},
+      {"_dos_setfileattr", [] { return _dos_setfileattr("C:\\ZUB25\\DATA.TXT", _A_RDONLY) == 0; }},
+      {"_lcreat in the directory",
+       [] { return _lcreat("C:\\ZUB25\\SUB\\NEW.TXT", 0) != HFILE_ERROR; }},
+      {"_lcreat over a file in it",
+       [] { return _lcreat("C:\\ZUB25\\SUB\\KEEP.TXT", 0) != HFILE_ERROR; }},
+      {"_dos_mkdir in it", [] { return _dos_mkdir("C:\\ZUB25\\SUB\\NEWDIR") == 0; }},
+      {"_dos_unlink in it", [] { return _dos_unlink("C:\\ZUB25\\SUB\\KEEP.TXT") == 0; }},
+      {"_dos_rename into it",
+       [] { return _dos_rename("C:\\ZUB25\\VORA.EXE", "C:\\ZUB25\\SUB\\VORA.EXE") == 0; }},
+      {"_dos_rename out of it",
+       [] { return _dos_rename("C:\\ZUB25\\SUB\\KEEP.TXT", "C:\\ZUB25\\K.TXT") == 0; }},
+  };
+  auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    Put("drive_c/Zub25/DATA.TXT", "inside");
+    Put("drive_c/Zub25/SUB/KEEP.TXT", "inside");
+    fs::remove_all(outside_ + "/target");
+    machine_->writeFile(outside_ + "/target/KEEP.TXT", "outside");
+    machine_->writeFile(outside_ + "/target/DATA.TXT", "outside");
+    fs::last_write_time(Host("drive_c/Zub25"), past);
+    HFILE looked = _lopen("C:\\ZUB25\\DATA.TXT", READ);
+    ASSERT_NE(looked, HFILE_ERROR) << cases[i].what;
+    _lclose(looked);
+    looked = _lopen("C:\\ZUB25\\SUB\\KEEP.TXT", READ);
+    ASSERT_NE(looked, HFILE_ERROR) << cases[i].what;
+    _lclose(looked);
+    fs::remove(Host("drive_c/Zub25/DATA.TXT"));
+    fs::create_symlink(outside_ + "/target/DATA.TXT", Host("drive_c/Zub25/DATA.TXT"));
+    fs::remove_all(Host("drive_c/Zub25/SUB"));
+    fs::create_symlink(outside_ + "/target", Host("drive_c/Zub25/SUB"));
+    fs::last_write_time(Host("drive_c/Zub25"), past);
+
+    EXPECT_FALSE(cases[i].write()) << cases[i].what;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outside_ + "/target"))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DATA.TXT", "KEEP.TXT"})) << cases[i].what;
+    EXPECT_EQ(machine_->readFile(outside_ + "/target/DATA.TXT"), "outside") << cases[i].what;
+    EXPECT_EQ(machine_->readFile(outside_ + "/target/KEEP.TXT"), "outside") << cases[i].what;
+    EXPECT_EQ(fs::status(outside_ + "/target/DATA.TXT").permissions() & fs::perms::owner_write,
+              fs::perms::owner_write)
+        << cases[i].what;
+    w16::ResetLayer();  // closes what a wrong success opened
+    fs::remove(Host("drive_c/Zub25/DATA.TXT"));
+    fs::remove(Host("drive_c/Zub25/SUB"));
+  }
 }
 
 TEST_F(PathTest, RelativePathsStartAtTheHostsCurrentDirectory) {

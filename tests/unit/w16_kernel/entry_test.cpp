@@ -1,14 +1,15 @@
 // entry_test.cpp - the layer's entry, through a probe program of its own:
 // the command line as the platform hands it, the previous instance, the
 // exit status, and a missing machine.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "temp_machine.h"
 
 namespace {
@@ -22,23 +23,15 @@ struct Child {
 // Starts the probe with ARGS, W16_MACHINE set to MACHINE.
 Child Start(const std::vector<std::string>& args, const std::string& machine) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {};
+  zubtest::ChildOptions options;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("W16_MACHINE=", 0) != 0) options.env.push_back(*e);
+  options.env.push_back("W16_MACHINE=" + machine);
+  options.input = in[0];
+  options.output = out[1];
   Child child;
-  child.pid = fork();
-  if (child.pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[1]);
-    close(out[0]);
-    setenv("W16_MACHINE", machine.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ENTRY_PROBE));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(ENTRY_PROBE, argv.data());
-    _exit(127);
-  }
+  child.pid = zubtest::StartChild(ENTRY_PROBE, args, options);
   close(in[0]);
   close(out[1]);
   child.input = in[1];
@@ -49,25 +42,13 @@ Child Start(const std::vector<std::string>& args, const std::string& machine) {
 // Reads the child's output up to and with the line that starts with PREFIX
 // (or to its end when PREFIX is empty).
 std::string ReadUntil(const Child& child, const std::string& prefix) {
-  std::string text;
-  char c;
-  while (read(child.output, &c, 1) == 1) {
-    text += c;
-    if (!prefix.empty() && c == '\n') {
-      size_t start = text.rfind('\n', text.size() - 2);
-      start = start == std::string::npos ? 0 : start + 1;
-      if (text.compare(start, prefix.size(), prefix) == 0) break;
-    }
-  }
-  return text;
+  return zubtest::ReadOutput(child.output, prefix);
 }
 
 int Finish(Child& child) {
   close(child.input);
   close(child.output);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return zubtest::WaitChild(child.pid, "the entry probe");
 }
 
 TEST(Entry, CommandLineHandlesAndExitStatus) {

@@ -113,6 +113,26 @@ TEST_F(Libraries, UsesAreCountedAndARewrittenFileLoadsAfresh) {
   FreeLibrary(again);
 }
 
+// Two different libraries loaded at once are two objects, each with its own
+// exports, however the host numbers the files they were loaded from.
+TEST_F(Libraries, TwoLibrariesLoadedAtOnceStayApart) {
+  Install(TESTLIB1, "ONE\\FIRST.DLL");
+  Install(TESTLIB2, "TWO\\SECOND.DLL");
+  HINSTANCE first = LoadLibrary("C:\\ONE\\FIRST.DLL");
+  HINSTANCE second = LoadLibrary("C:\\TWO\\SECOND.DLL");
+  ASSERT_GE(Number(first), 32u);
+  ASSERT_GE(Number(second), 32u);
+  EXPECT_NE(first, second);
+  auto firstVariant = As<int (*)()>(GetProcAddress(first, "TestVariant"));
+  auto secondVariant = As<int (*)()>(GetProcAddress(second, "TestVariant"));
+  ASSERT_NE(firstVariant, nullptr);
+  ASSERT_NE(secondVariant, nullptr);
+  EXPECT_EQ(firstVariant(), 1);
+  EXPECT_EQ(secondVariant(), 2);
+  FreeLibrary(second);
+  FreeLibrary(first);
+}
+
 TEST_F(Libraries, ALoadFaultGivesFileNotFound) {
   Install(TESTLIB1, "ZUB25\\UNZIP.DLL");
   std::string error;

@@ -2,11 +2,13 @@
 // over WIN.INI on a temporary machine: reads and writes as tables of the
 // platform's results, damaged files, a full disk, and a truncation sweep.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "fault_sweep.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 #include "w16/windows.h"
@@ -34,7 +36,10 @@ const char kWinIni[] =
     "[Extensions]\n"  // a line that ends in LF alone
     "txt=notepad.exe ^.txt\n"
     "[vora]\n"
-    "Later=only in the second section of that name\n";
+    "Later=only in the second section of that name\n"
+    "[ Unclosed \n"
+    "key=from a header without ]\n"
+    "[CrOnly]\rfirst=1\rsecond=2\r";
 
 class Profile : public ::testing::Test {
  protected:
@@ -62,21 +67,25 @@ TEST_F(Profile, ReadsAsThePlatformDoes) {
     int size;
     const char* expected;
   } rows[] = {
-      {"VORA", "AppPath", "none", 144, "C:\\ZUB25"},      // the first entry wins
-      {"vora", "apppath", "none", 144, "C:\\ZUB25"},      // without regard to case
-      {"VORA", "Quoted", "", 144, "  padded  "},          // one pair of quotes goes
+      {"VORA", "AppPath", "none", 144, "C:\\ZUB25"},  // the first entry wins
+      {"vora", "apppath", "none", 144, "C:\\ZUB25"},  // without regard to case
+      {"VORA", "Quoted", "", 144, "  padded  "},      // one pair of quotes goes
       {"VORA", "Single", "", 144, "x"},
-      {"VORA", "Half", "", 144, "\"open"},                // unmatched quote stays
-      {"VORA", "spaced key", "", 144, "spaced value"},    // blanks around key and value
-      {"VORA", "Empty", "default", 144, ""},              // an empty value is a value
-      {"VORA", "Later", "default", 144, "default"},       // only the first section counts
-      {"VORA", "Missing", "default  \t", 144, "default"}, // the default's trailing blanks go
+      {"VORA", "Half", "", 144, "\"open"},                   // unmatched quote stays
+      {"VORA", "spaced key", "", 144, "spaced value"},       // blanks around key and value
+      {"VORA", "Empty", "default", 144, ""},                 // an empty value is a value
+      {"VORA", "Later", "default", 144, "default"},          // only the first section counts
+      {"VORA", "Missing", "default  ", 144, "default"},      // the default's trailing spaces go
+      {"VORA", "Missing", "default \t", 144, "default \t"},  // but not a tab, nor what is before it
+      {" VORA\t", "AppPath", "none", 144, "C:\\ZUB25"},      // blanks around the caller's section
+      {"Unclosed", "key", "none", 144, "from a header without ]"},
+      {"CrOnly", "second", "none", 144, "2"},  // CR alone ends a line
       {"VORA", "Missing", "  lead", 144, "  lead"},
       {"VORA", "Missing", nullptr, 144, ""},
       {"NoSuchSection", "AppPath", "dflt", 144, "dflt"},
       {"windows", "run", "", 144, "clock.exe"},
       {"Extensions", "txt", "", 144, "notepad.exe ^.txt"},  // LF alone ends a line
-      {"VORA", "AppPath", "", 5, "C:\\Z"},                // cut to size - 1
+      {"VORA", "AppPath", "", 5, "C:\\Z"},                  // cut to size - 1
       {"VORA", "AppPath", "", 1, ""},
       {"VORA", "Missing", "long default", 5, "long"},
       {nullptr, "AppPath", "dflt", 144, "dflt"},
@@ -149,10 +158,14 @@ TEST_F(Profile, WritesKeepEveryOtherLine) {
       {"Last", "y", "2",
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
        "\r\n\r\n[Last]\r\nx=1\r\ny=2\r\n"},
-      // A new section at the end of the file.
+      // A new section right after the last line.
       {"New", "k", "v",
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
-       "\r\n\r\n[Last]\r\nx=1\r\n\r\n[New]\r\nk=v\r\n"},
+       "\r\n\r\n[Last]\r\nx=1\r\n[New]\r\nk=v\r\n"},
+      // The caller's blanks around a section name are not part of it.
+      {" Last ", "x", "2",
+       "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\nOther=1\r\n"
+       "\r\n\r\n[Last]\r\nx=2\r\n"},
       // A null value deletes the key, a null key the section.
       {"VORA", "Other", nullptr,
        "; comment\r\n[windows]\r\nload=\r\n\r\n[VORA]\r\nAppPath = C:\\OLD ; kept\r\n\r\n\r\n"
@@ -220,16 +233,18 @@ TEST_F(Profile, WritesThatWouldChangeTheFilesStructureAreRefused) {
 TEST_F(Profile, ADamagedFileIsReadAndNeverMadeWorse) {
   std::string junk;
   for (int c = 0; c < 256; ++c)
-    if (c != '\n') junk += static_cast<char>(c);  // a CR inside a line stays part of it
+    if (c != '\n') junk += static_cast<char>(c);  // its CR ends a line; written back as CR LF
   std::string longLine(100000, 'L');
   std::string damaged = junk + "\r\n" + longLine + "\r\nno equals sign here\r\n[VORA]\r\n" + junk +
                         "\r\nAppPath=C:\\ZUB25\r\n[unclosed\r\n=no key\r\nLast=" + longLine;  // no final newline
   SetIni(damaged);
   EXPECT_EQ(Get("VORA", "AppPath", ""), "C:\\ZUB25");
-  EXPECT_EQ(Get("VORA", "Last", "", 10), std::string(9, 'L'));
+  EXPECT_EQ(Get("unclosed", "Last", "", 10), std::string(9, 'L'));
   ASSERT_TRUE(WriteProfileString("VORA", "AppPath", "D:\\NEW"));
   std::string expected = damaged;
   expected.replace(expected.find("AppPath=C:\\ZUB25"), 16, "AppPath=D:\\NEW");
+  for (size_t at = expected.find('\r'); at != std::string::npos; at = expected.find('\r', at + 2))
+    if (expected.compare(at, 2, "\r\n") != 0) expected.insert(at + 1, "\n");
   // Every line kept as it was; only the line end of the last line is added.
   EXPECT_EQ(Ini(), expected + "\r\n");
   EXPECT_EQ(Get("VORA", "AppPath", ""), "D:\\NEW");
@@ -285,24 +300,33 @@ TEST_F(Profile, EveryWriteStepThatFailsLeavesAReadableWinIni) {
   } kinds[] = {{"open", w16::Fault::Open},   {"read", w16::Fault::Read}, {"write", w16::Fault::Write},
                {"close", w16::Fault::Close}, {"meta", w16::Fault::Meta}};
   for (const Kind& kind : kinds) {
-    for (uint64_t call = 1;; ++call) {
-      SetIni(base);
-      std::string error;
-      std::string plan = std::string(kind.name) + ":" + std::to_string(call);
-      ASSERT_TRUE(w16::SetFaultPlan(plan, &error)) << error;
-      BOOL written = WriteProfileString("VORA", "AppPath", "C:\\ZUB25");
-      bool fired = w16::FaultCalls(kind.fault) >= call;
-      ASSERT_TRUE(w16::SetFaultPlan("", &error));
-      std::string text = Ini();
+    BOOL written = FALSE;
+    zubtest::FaultPass pass;
+    pass.prepare = [&] { SetIni(base); };
+    pass.operation = [&] { written = WriteProfileString("VORA", "AppPath", "C:\\ZUB25"); };
+    pass.check = [&](const std::string& plan) {
       if (written)
-        EXPECT_EQ(text, "[VORA]\r\nAppPath=C:\\ZUB25\r\nOther=1\r\n") << plan;
+        EXPECT_EQ(Ini(), "[VORA]\r\nAppPath=C:\\ZUB25\r\nOther=1\r\n") << plan;
       else
-        EXPECT_EQ(text, base) << plan;
+        EXPECT_EQ(Ini(), base) << plan;
       EXPECT_EQ(Get("VORA", "Other", ""), "1") << plan;
-      if (!fired) break;
-      ASSERT_LT(call, 50) << plan;
-    }
+    };
+    EXPECT_GT(zubtest::SweepFault(kind.fault, pass), 0u) << kind.name;
   }
+}
+
+TEST_F(Profile, OnlyARegularFileOfASaneSizeIsRead) {
+  const std::string tooLarge = "[VORA]\r\nAppPath=C:\\ZUB25\r\n" + std::string(1024 * 1024, ';');
+  SetIni(tooLarge);
+  EXPECT_EQ(Get("VORA", "AppPath", "none"), "none");
+  EXPECT_FALSE(WriteProfileString("VORA", "AppPath", "C:\\NEW"));
+  EXPECT_EQ(Ini(), tooLarge);
+  // A pipe in WIN.INI's place is no file to wait on.
+  std::filesystem::remove(iniPath);
+  ASSERT_EQ(mkfifo(iniPath.c_str(), 0644), 0);
+  EXPECT_EQ(Get("VORA", "AppPath", "none"), "none");
+  EXPECT_FALSE(WriteProfileString("VORA", "AppPath", "C:\\NEW"));
+  EXPECT_TRUE(std::filesystem::is_fifo(iniPath));
 }
 
 TEST_F(Profile, TruncationSweep) {
@@ -320,6 +344,7 @@ TEST_F(Profile, TruncationSweep) {
     for (size_t i = 0; i < cut.size(); ++i) {
       if (cut[i] == '\n' && (i == 0 || cut[i - 1] != '\r')) normalised += '\r';
       normalised += cut[i];
+      if (cut[i] == '\r' && (i + 1 == cut.size() || cut[i + 1] != '\n')) normalised += '\n';
     }
     EXPECT_EQ(after.compare(0, normalised.size(), normalised), 0) << "length " << length;
     EXPECT_EQ(Get("VORA", "AppPath", "none"), path) << "length " << length;

@@ -38,6 +38,47 @@ const std::string& MachineFolder();
 std::string MachineSetting(const std::string& section, const std::string& key,
                            const std::string& fallback);
 
+// ---- Making a machine (w16/machine/make) ------------------------------------
+
+// One drive of a machine to make.
+struct MachineDriveSpec {
+  char letter = 'C';           // 'A'..'Z'
+  std::string kind = "fixed";  // fixed, removable, remote or cdrom
+  std::string folder;          // host folder: empty for MACHINE/drive_x, else relative to MACHINE
+  std::string free;            // [drive X] free= ("20M"); empty for the host's own free space
+  std::string cluster;         // [drive X] cluster= in bytes; empty for the default
+};
+
+// A machine to make: by default C: fixed, A: removable, Z: remote onto the
+// host's root, C:\WINDOWS with SYSTEM and an empty WIN.INI, a 24-bit screen
+// of 800x600, and programs running from any of its drives (on Z:, any host
+// program) seen as loaded modules.
+struct MachineSpec {
+  std::vector<MachineDriveSpec> drives = {
+      {'A', "removable", "", "", ""}, {'C', "fixed", "", "", ""}, {'Z', "remote", "/", "", ""}};
+  std::string windowsDir = "C:\\WINDOWS";  // [windows] dir=, also the DOS search path
+  bool makeWindows = true;       // make the Windows directory, its SYSTEM and an empty WIN.INI
+  std::string running = "yes";   // [modules] running=: yes, no, or drive letters; tests say no
+  int depth = 24;                // [display] depth
+  std::string size = "800x600";  // [display] size
+  std::string extraIni;          // appended to machine.ini as written
+};
+
+// Writes the machine SPEC describes into FOLDER (made when missing; its
+// machine.ini is replaced) and opens it. False and one line in *error when a
+// folder or file cannot be made or the layer refuses the machine.
+bool MakeMachine(const std::string& folder, const MachineSpec& spec, std::string* error);
+
+// MakeMachine in a new folder PREFIX-XXXXXX of the host's temporary
+// directory, named in *folder.
+bool MakeTemporaryMachine(const std::string& prefix, const MachineSpec& spec, std::string* folder,
+                          std::string* error);
+
+// Closes the machine of FOLDER if it is the open one (the rest of the layer
+// stays as it is: ResetLayer first for that), and removes FOLDER with
+// everything in it (also what was made read-only).
+void RemoveMachine(const std::string& folder);
+
 // ---- Paths (w16/dos) ---------------------------------------------------------
 
 // Maps a DOS path (drive optional, `\` or `/`) to the host path it names,
@@ -67,7 +108,9 @@ bool TakeInstanceLock(const std::string& moduleName);
 
 // True when MODULENAME (without regard to case, with or without its
 // extension) is in [modules] loaded=, or is the file name of a program that
-// another process runs from inside one of the machine's drives.
+// another process runs from inside one of the machine's drives: any drive
+// with [modules] running=yes (the default), none with running=no, those
+// named with running=CD (drive letters).
 bool MachineModuleLoaded(const std::string& moduleName);
 
 // ---- Faults on purpose (w16/base/faults) --------------------------------------

@@ -115,8 +115,11 @@ typedef BOOL(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 #define MAKELRESULT(low, high) ((LRESULT)(DWORD)MAKELONG(low, high))
 
-/* The offset of an address within its 64 KiB segment (see the host notes). */
+/* The offset of an address within its 64 KiB segment (see the host notes),
+   and the low 16 bits of the segment's number: on this host a segment is
+   named by its address, so two segments may share a SELECTOROF. */
 #define OFFSETOF(lp) ((WORD)((uintptr_t)(lp)&0xFFFF))
+#define SELECTOROF(lp) ((WORD)((uintptr_t)(lp) >> 16))
 
 typedef struct tagPOINT {
   int x;
@@ -330,6 +333,7 @@ int WINAPI wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list lpvArgList);
 #define ERROR_NO_MORE_FILES 18
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_NOT_READY 21
+#define ERROR_SHARING_VIOLATION 32
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_FILE_EXISTS 80
 
