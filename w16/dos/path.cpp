@@ -151,27 +151,12 @@ bool InsideDrive(const MachineDrive& drive, const std::string& hostPath) {
   return inside;
 }
 
-unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
-  *out = ResolvedPath();
-  if (!MachineIsOpen()) return ERROR_INVALID_DRIVE;
-  if (dosPath == nullptr) return ERROR_PATH_NOT_FOUND;
-  EnsureCurrent();
-  const PathState& state = State();
-  std::string text = dosPath;
-  char letter = state.drive;
-  if (text.size() >= 2 && text[1] == ':') {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    text.erase(0, 2);
-  } else if (text.empty()) {
-    return last == LastPart::Name ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-  }
-  const MachineDrive* drive = FindDrive(letter);
-  if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  std::vector<std::string> parts;
-  if (text.empty() || !IsSeparator(text[0])) SplitInto(state.dirs[letter - 'A'], &parts);
-  SplitInto(text, &parts);
-  if (!DriveFolderExists(*drive)) return ERROR_NOT_READY;
+namespace {
 
+// ResolveDosPath once the drive is known and its folder checked (or left
+// to the caller): PARTS are the path's components from the root.
+unsigned ResolveOnDrive(const MachineDrive* drive, char letter, const std::vector<std::string>& parts,
+                        LastPart last, ResolvedPath* out) {
   out->drive = drive;
   out->dos = std::string(1, letter) + ":\\";
   for (size_t i = 0; i < parts.size(); ++i) out->dos += (i ? "\\" : "") + UpperAscii(parts[i]);
@@ -211,6 +196,38 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   out->exists = true;
   out->isDir = EntryIsDir(entry, out->host);
   return last == LastPart::Change ? CheckChange(out) : 0;
+}
+
+}  // namespace
+
+unsigned DriveError(const ResolvedPath& resolved, unsigned error) {
+  if (error != 0 && resolved.drive != nullptr && !DriveFolderExists(*resolved.drive))
+    return ERROR_NOT_READY;
+  return error;
+}
+
+unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out, DriveCheck check) {
+  *out = ResolvedPath();
+  if (!MachineIsOpen()) return ERROR_INVALID_DRIVE;
+  if (dosPath == nullptr) return ERROR_PATH_NOT_FOUND;
+  EnsureCurrent();
+  const PathState& state = State();
+  std::string text = dosPath;
+  char letter = state.drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    text.erase(0, 2);
+  } else if (text.empty()) {
+    return last == LastPart::Name ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  }
+  const MachineDrive* drive = FindDrive(letter);
+  if (drive == nullptr) return ERROR_INVALID_DRIVE;
+  std::vector<std::string> parts;
+  if (text.empty() || !IsSeparator(text[0])) SplitInto(state.dirs[letter - 'A'], &parts);
+  SplitInto(text, &parts);
+  if (check == DriveCheck::First && !DriveFolderExists(*drive)) return ERROR_NOT_READY;
+  unsigned error = ResolveOnDrive(drive, letter, parts, last, out);
+  return check == DriveCheck::ByCaller ? DriveError(*out, error) : error;
 }
 
 unsigned DosToHost(const std::string& dosPath, std::string* hostPath) {
