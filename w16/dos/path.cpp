@@ -188,6 +188,8 @@ unsigned ResolveOnDrive(const MachineDrive* drive, char letter, const std::vecto
   int found = DirCacheFind(host, name, DirLookup::Last, &entry);
   if (found < 0) return ERROR_PATH_NOT_FOUND;
   if (found == 0) {
+    // A name is missing only once the host was asked about its directory.
+    out->parentSeen = true;
     out->host = JoinHost(host, name);
     return last == LastPart::Change ? CheckChange(out) : 0;
   }
@@ -201,7 +203,8 @@ unsigned ResolveOnDrive(const MachineDrive* drive, char letter, const std::vecto
 }  // namespace
 
 unsigned DriveError(const ResolvedPath& resolved, unsigned error) {
-  if (error != 0 && resolved.drive != nullptr && !DriveFolderExists(*resolved.drive))
+  if (error != 0 && resolved.drive != nullptr && !resolved.parentSeen &&
+      !DriveFolderExists(*resolved.drive))
     return ERROR_NOT_READY;
   return error;
 }

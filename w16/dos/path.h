@@ -24,6 +24,7 @@ struct ResolvedPath {
   bool isRoot = false;     // the path names the drive's root directory
   bool exists = false;     // the last component was found (always for the root)
   bool isDir = false;      // it exists and is a directory (a link to one counts)
+  bool parentSeen = false; // the last name was missing from parentHost as the host has it now
 };
 
 enum class LastPart {
@@ -54,7 +55,8 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out,
                         DriveCheck check = DriveCheck::First);
 
 // ERROR: ERROR_NOT_READY instead when it is an error and the folder of the
-// resolved path's drive is gone.
+// resolved path's drive is gone (not looked at again when the resolution saw
+// the last name's directory on the host, which shows the folder was there).
 unsigned DriveError(const ResolvedPath& resolved, unsigned error);
 
 // The current drive letter and the current directory of a drive ("\" or
