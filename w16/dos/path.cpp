@@ -140,7 +140,12 @@ unsigned CheckChange(ResolvedPath* out) {
 }  // namespace
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  if (dir != "/") path = dir;
+  path += '/';
+  path += name;
+  return path;
 }
 
 bool InsideDrive(const MachineDrive& drive, const std::string& hostPath) {
@@ -159,7 +164,10 @@ unsigned ResolveOnDrive(const MachineDrive* drive, char letter, const std::vecto
                         LastPart last, ResolvedPath* out) {
   out->drive = drive;
   out->dos = std::string(1, letter) + ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) out->dos += (i ? "\\" : "") + UpperAscii(parts[i]);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out->dos += '\\';
+    out->dos += UpperAscii(parts[i]);
+  }
   std::string host = drive->root;
   if (parts.empty()) {
     out->host = out->parentHost = host;
