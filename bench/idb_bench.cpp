@@ -28,6 +28,7 @@
 #include "le.h"
 #include "log/log.h"
 #include "mem/mem.h"
+#include "sizes.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 using zubtest::PutDword;
 using zubtest::PutWord;
@@ -169,16 +170,7 @@ int RunSize(uint32_t records) {
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> sizes;
-  for (int i = 1; i < argc; i++) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(argv[i], &end, 10);
-    if (*end != 0 || value == 0 || value > 20000000) {
-      std::fprintf(stderr, "usage: idb_bench [RECORDS ...] (each 1..20000000)\n");
-      return 2;
-    }
-    sizes.push_back(static_cast<uint32_t>(value));
-  }
-  if (sizes.empty()) sizes = {100000, 1000000, 4000000};
+  if (!bench::RecordCounts(argc, argv, "idb_bench", 20000000, &sizes)) return 2;
   int failed = 0;
   for (uint32_t records : sizes) {
     std::fflush(stdout);

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "content.h"
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
-#include "content.h"
-#include "le.h"
+#include "pkgencode.h"
 #include "temp_machine.h"
 #include "w16/layer.h"
 
@@ -28,27 +28,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using zubtest::PutWord;
-
-void PutString(std::string& out, const std::string& text) {
-  PutWord(out, static_cast<uint32_t>(text.size()));
-  out += text;
-}
-
 // A package with empty texts and lists and the given entries.
 std::string Package(const std::vector<std::string>& names, const std::vector<uint32_t>& sizes,
                     const std::vector<std::string>& archives) {
-  std::string out = "RS";
-  for (int i = 0; i < 7; ++i) PutString(out, "");
-  for (int i = 0; i < 6; ++i) PutWord(out, 0);  // version, five empty lists
-  PutWord(out, static_cast<uint32_t>(names.size()));
-  for (size_t i = 0; i < names.size(); ++i) {
-    PutString(out, names[i]);
-    for (uint32_t value : {sizes[i], static_cast<uint32_t>(archives[i].size())}) {
-      PutWord(out, value & 0xFFFF);
-      PutWord(out, value >> 16);
-    }
-  }
+  pkgencode::Header header;
+  for (size_t i = 0; i < names.size(); ++i)
+    header.entries.push_back({names[i], sizes[i], static_cast<uint32_t>(archives[i].size())});
+  std::string out = pkgencode::EncodeHeader(header);
   for (const std::string& archive : archives) out += archive;
   return out;
 }

@@ -1,7 +1,7 @@
 /*
- * unzip_status.h - the results of _UnZIP, the export of unzip.dll.
- *
- *   short _UnZIP(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD);
+ * unzip_status.h - _UnZIP, the export of unzip.dll, and its results: the
+ * one declaration of the entry, for the library that defines it and for the
+ * program and the tools that load it (UnZipProc).
  *
  * Extracts the single member of the ZIP archive ARCHIVE (Zip64 included)
  * into DIRECTORY under the last component of its stored name, with the
@@ -14,6 +14,14 @@
  */
 #ifndef UNZIP_STATUS_H
 #define UNZIP_STATUS_H
+
+#include <w16/windows.h>
+
+/* The export. Its callers never link it: they load the library and take
+   its address from GetProcAddress, as an UnZipProc. */
+extern "C" EXPORT short WINAPI _UnZIP(LPCSTR archive, LPCSTR directory, DWORD reserved1,
+                                      DWORD reserved2, DWORD reserved3);
+typedef decltype(&_UnZIP) UnZipProc;
 
 #define UZ_OK 0           /* the member was extracted */
 #define UZ_BAD_ARCHIVE 2  /* not a ZIP archive, truncated or damaged */

@@ -44,7 +44,9 @@
  *    to the index, and without such a candidate the open fails.
  *
  * Writing rules (idbwrite.cpp): the file only grows, but for a cut last
- * record, which the next append cuts off first. A record of unchanged
+ * record, which the next append cuts off first (after the room question);
+ * when that append then fails, the cut record's header goes back, since a
+ * resync of the open may stand on it. A record of unchanged
  * length is rewritten in place; any other write appends header and data at
  * the end, and then marks the old copy superseded in place. Data is always
  * written plain. A write that fails or is cancelled leaves the file as it

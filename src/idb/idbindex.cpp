@@ -30,7 +30,7 @@
 
 #define IDB_FIRST_SLOT_COUNT 256UL /* slots of a new table */
 #define IDB_MOST_GROWTH 4UL        /* IdbIndexExpect: at most this many times the entries */
-#define IDB_BUILD_LOOKAHEAD 8      /* slots whose entries a rebuild fetches ahead */
+#define IDB_BUILD_LOOKAHEAD 8      /* entries whose new slots a rebuild fetches ahead */
 #define IDB_FIRST_AREA_ROOM 16     /* places in a new area list */
 
 typedef IdbIndexEntry FAR* IdbEntryRef;
@@ -191,32 +191,46 @@ static void SlotFill(IdbHandle handle, DWORD slot, Gid gid, DWORD ref) {
   *SlotCell(handle, slot) = TagOfGid(gid) | ref;
 }
 
-/* A fresh table of SLOTCOUNT slots holding every entry of the old one. The
-   old slots are read in order, and the new slots of the entries a few
-   steps ahead are fetched early, as the scan does for its headers. */
+/* The empty slot where the probe of GID ends, for a Gid the table does not
+   hold: no entry needs to be looked at. */
+static DWORD SlotEmpty(IdbHandle handle, Gid gid) {
+  DWORD mask = handle->slotCount - 1;
+  DWORD slot = SlotOfGid(gid, handle->slotCount);
+
+  while (*SlotCell(handle, slot) != 0) slot = (slot + 1) & mask;
+  return slot;
+}
+
+/* A fresh table of SLOTCOUNT slots holding every entry of the list. The old
+   table goes first, and the new one is filled from the list, whose entries
+   lie one after another in the pools, so that no entry is fetched from a
+   random place; the new slots of the entries a few steps ahead are fetched
+   early, as the scan does for its headers. */
 static void SlotTableBuild(IdbHandle handle, DWORD slotCount) {
-  IdbHandleRec old = *handle;
   DWORD cellsPerBlock = CellsPerBlock(slotCount);
   DWORD blocks = slotCount / cellsPerBlock;
-  DWORD block, slot, ahead;
-  IdbEntryRef none;
+  DWORD block;
+  IdbEntryRef entry;
+  IdbEntryRef ahead = handle->index;
+  int lead;
 
+  SlotTableFree(handle);
   handle->cellSegments = (DWORD FAR* FAR*)MemAlloc(blocks * sizeof(DWORD FAR*));
   for (block = 0; block < blocks; block++)
     handle->cellSegments[block] = (DWORD FAR*)MemAlloc(cellsPerBlock * sizeof(DWORD));
   handle->slotCount = slotCount;
-  for (slot = 0, ahead = 0; slot < old.slotCount; slot++) {
-    DWORD cell;
-    IdbEntryRef entry;
-    for (; ahead < old.slotCount && ahead < slot + IDB_BUILD_LOOKAHEAD; ahead++)
-      if (*SlotCell(&old, ahead) != 0) FETCH_EARLY(EntryOfCell(&old, *SlotCell(&old, ahead)));
-    cell = *SlotCell(&old, slot);
-    if (cell == 0) continue;
-    entry = EntryOfCell(&old, cell);
-    SlotFill(handle, SlotFind(handle, entry->header.gid, &none), entry->header.gid,
-             cell & ~IDB_CELL_TAG_MASK);
+  for (lead = 0; lead < IDB_BUILD_LOOKAHEAD && ahead != NULL; lead++) {
+    IdbIndexPrefetch(handle, ahead->header.gid);
+    ahead = ahead->next;
   }
-  SlotTableFree(&old);
+  for (entry = handle->index; entry != NULL; entry = entry->next) {
+    if (ahead != NULL) {
+      IdbIndexPrefetch(handle, ahead->header.gid);
+      ahead = ahead->next;
+    }
+    SlotFill(handle, SlotEmpty(handle, entry->header.gid), entry->header.gid,
+             RefOfEntry(handle, entry));
+  }
 }
 
 /*
@@ -236,7 +250,6 @@ IdbIndexEntry FAR* IdbFindEntry(IdbHandle handle, Gid gid) {
    a new entry in front of the list. */
 void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
   IdbEntryRef entry = NULL;
-  IdbEntryRef found;
   DWORD slot = 0;
 
   if (handle->slotCount != 0) slot = SlotFind(handle, header->gid, &entry);
@@ -244,15 +257,15 @@ void IdbIndexPut(IdbHandle handle, const IdbRecordHeader FAR* header) {
     memcpy(&entry->header, header, sizeof(IdbRecordHeader));
     return;
   }
+  if ((handle->count + 1) * 2 > handle->slotCount) {
+    SlotTableBuild(handle, handle->slotCount == 0 ? IDB_FIRST_SLOT_COUNT : handle->slotCount * 2);
+    slot = SlotEmpty(handle, header->gid);
+  }
   entry = (IdbEntryRef)MemAlloc(sizeof(IdbIndexEntry));
   memcpy(&entry->header, header, sizeof(IdbRecordHeader));
   entry->next = handle->index;
   handle->index = entry;
   handle->count++;
-  if (handle->count * 2 > handle->slotCount) {
-    SlotTableBuild(handle, handle->slotCount == 0 ? IDB_FIRST_SLOT_COUNT : handle->slotCount * 2);
-    slot = SlotFind(handle, header->gid, &found);
-  }
   SlotFill(handle, slot, header->gid, RefOfEntry(handle, entry));
 }
 

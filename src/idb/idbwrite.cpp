@@ -90,6 +90,24 @@ static BOOL AppendKeepsCandidatesBarred(IdbHandle handle, DWORD end, const BYTE 
   return 1;
 }
 
+/*
+ * The header of a cut last record may be what a resync of the open stood
+ * on: the candidate before it counts only while a record header follows
+ * its data. An append that cut the record off and then failed puts that
+ * header back, so the file ends in a cut last record once more and opens as
+ * it did. SAVED holds the header, read before the cut.
+ */
+static BOOL ReadCutHeader(IdbHandle handle, BYTE FAR* saved) {
+  return _llseek(handle->file, (LONG)handle->cutAt, 0) == (LONG)handle->cutAt &&
+         _lread(handle->file, saved, IDB_RECORD_HEADER_SIZE) == IDB_RECORD_HEADER_SIZE;
+}
+
+static void RestoreCutHeader(IdbHandle handle, DWORD cutAt, const BYTE FAR* saved) {
+  if (_llseek(handle->file, (LONG)cutAt, 0) == (LONG)cutAt &&
+      _lwrite(handle->file, (LPCSTR)saved, IDB_RECORD_HEADER_SIZE) == IDB_RECORD_HEADER_SIZE)
+    handle->cutAt = cutAt;
+}
+
 /* Drops the first SETTLED barred candidates (AppendKeepsCandidatesBarred). */
 static void DropSettled(IdbHandle handle, WORD settled) {
   WORD at;
@@ -166,6 +184,13 @@ BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD k
     ok = RewriteInPlace(handle->file, header.offset, block, size);
   } else {
     WORD settled = 0;
+    DWORD cutAt = handle->cutAt;
+    BYTE cutHeader[IDB_RECORD_HEADER_SIZE];
+
+    if (cutAt != 0 && !ReadCutHeader(handle, cutHeader)) {
+      MemFree(block);
+      return 0;
+    }
     header.offset = IdbReserveSpace(handle, size);
     ok = header.offset >= IDB_FILE_HEADER_SIZE;
     if (ok) {
@@ -187,6 +212,8 @@ BOOL IdbWriteRecord(IdbHandle handle, Gid gid, LPCVOID data, WORD length, WORD k
       }
       if (ok) DropSettled(handle, settled);
     }
+    if (!ok && cutAt != 0 && _llseek(handle->file, 0, 2) == (LONG)cutAt)
+      RestoreCutHeader(handle, cutAt, cutHeader);
   }
   MemFree(block);
   if (ok) IdbIndexPut(handle, &header);

@@ -185,7 +185,7 @@ BOOL InstallFiles(void) {
   if (!PkgDeliverDecompressor()) return 0;
   LogPrint("Installing files");
   InstallCancelled = 0;
-  dialog = OpenModeless(DLG_PROGRESS, InstallDlgProc);
+  dialog = OpenModeless(DLG_PROGRESS, AS_DLGPROC(InstallDlgProc));
   SendMessage(GetDlgItem(dialog, IDC_GAUGE), GM_SETRANGE, 0, (LPARAM)PackageTable->totalSize);
   if (FirstEntry != 0) progress = PackageTable->entry[0]->installedSize;
   for (index = FirstEntry; index < PackageTable->count; index++) {

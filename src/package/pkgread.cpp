@@ -29,6 +29,7 @@ PackageList PackageDirs;
 WORD AcceptedBuildCount;
 WORD AcceptedBuilds[ACCEPTED_BUILDS_MAX];
 PackageTableRec FAR* PackageTable;
+PackageDamageRec PackageDamage;
 
 /* The package file: PackageFile is 0 while closed; CopyBuffer exists from
    PkgOpen to PkgClose. */
@@ -37,19 +38,23 @@ DWORD PackageOffset;
 HFILE PackageFile;
 LPBYTE CopyBuffer;
 
-/* The three reserved header texts: read, kept, never used. */
-static char ReservedText1[144];
-static char ReservedText2[64];
-static char ReservedText3[128];
-
-/* Offsets inside the marker resource. */
-#define MARKER_OFFSET_AT 8
-#define MARKER_TEXT_AT 12
-#define MARKER_TEXT_FIELD 20
+/* The three reserved header texts: read, kept, never used by the program. */
+char ReservedText1[RESERVED_TEXT1_FIELD];
+char ReservedText2[RESERVED_TEXT2_FIELD];
+char ReservedText3[RESERVED_TEXT3_FIELD];
 
 static BOOL Fail(WORD number) {
   FatalError = number;
   return 0;
+}
+
+/* A damaged package: where and why, then the fatal error. A string that
+   PkgReadString refused has already said why. */
+static BOOL Damaged(WORD field, WORD item, WORD why, WORD number) {
+  PackageDamage.field = field;
+  PackageDamage.item = item;
+  if (why != 0) PackageDamage.why = why;
+  return Fail(number);
 }
 
 static DWORD GetDword(const BYTE FAR* bytes) {
@@ -81,8 +86,12 @@ static BOOL PkgReadDword(LPDWORD value) {
  */
 LPSTR PkgReadString(LPSTR buffer, WORD fieldSize) {
   WORD length;
+  PackageDamage.why = PKG_CUT;
   if (!PkgReadWord(&length)) return 0;
-  if ((DWORD)length + 1 > fieldSize) return 0;
+  if ((DWORD)length + 1 > fieldSize) {
+    PackageDamage.why = PKG_TOO_LONG;
+    return 0;
+  }
   if (!buffer) buffer = (LPSTR)MemAlloc((DWORD)length + 1);
   if (length != 0 && !PkgRead(buffer, length)) {
     buffer[0] = 0;
@@ -96,11 +105,14 @@ BOOL PkgReadList(LPWORD count, LPSTR FAR* FAR* firsts, LPSTR FAR* FAR* seconds) 
   WORD i;
   *firsts = 0;
   if (seconds) *seconds = 0;
+  PackageDamage.item = 0;
+  PackageDamage.why = PKG_CUT;
   if (!PkgReadWord(count)) return 0;
   if (*count == 0) return 1;
   *firsts = (LPSTR FAR*)MemAlloc((DWORD)*count * sizeof(LPSTR));
   if (seconds) *seconds = (LPSTR FAR*)MemAlloc((DWORD)*count * sizeof(LPSTR));
   for (i = 0; i < *count; i++) {
+    PackageDamage.item = i;
     (*firsts)[i] = PkgReadString(0, LIST_STRING_FIELD);
     if (!(*firsts)[i]) return 0;
     if (seconds) {
@@ -111,8 +123,42 @@ BOOL PkgReadList(LPWORD count, LPSTR FAR* FAR* firsts, LPSTR FAR* FAR* seconds) 
   return 1;
 }
 
-static BOOL PkgReadPackageList(PackageList FAR* list, BOOL pairs) {
-  return PkgReadList(&list->count, &list->firsts, pairs ? &list->seconds : 0);
+static BOOL PkgReadPackageList(PackageList FAR* list, BOOL pairs, WORD field) {
+  if (PkgReadList(&list->count, &list->firsts, pairs ? &list->seconds : 0)) return 1;
+  return Damaged(field, PackageDamage.item, 0, 5);
+}
+
+/* A list name as the program holds it: up to its first zero byte. */
+static WORD ListNameProblem(LPCSTR name, WORD kind) {
+  return PkgNameProblem(name, (WORD)lstrlen(name), kind);
+}
+
+static BOOL BadListName(WORD field, WORD item, WORD problem) {
+  PackageDamage.problem = problem;
+  return Damaged(field, item, PKG_BAD_NAME, 5);
+}
+
+/*
+ * The directories are made and the renames carried out under DestDir, so a
+ * name that would reach outside it, or that no file name can hold, makes
+ * the package damaged before anything is made or moved. An empty
+ * replacement is a preserve pattern.
+ */
+static BOOL PkgCheckListNames(void) {
+  WORD problem;
+  WORD i;
+
+  for (i = 0; i < RenameRules.count; i++) {
+    problem = ListNameProblem(RenameRules.firsts[i], PKG_NAME_PATTERN);
+    if (problem == NAME_OK && RenameRules.seconds[i][0] != 0)
+      problem = ListNameProblem(RenameRules.seconds[i], PKG_NAME_REPLACEMENT);
+    if (problem != NAME_OK) return BadListName(PKG_AT_RENAMES, i, problem);
+  }
+  for (i = 0; i < PackageDirs.count; i++) {
+    problem = ListNameProblem(PackageDirs.firsts[i], PKG_NAME_DIR);
+    if (problem != NAME_OK) return BadListName(PKG_AT_DIRS, i, problem);
+  }
+  return 1;
 }
 
 /*
@@ -160,38 +206,25 @@ BOOL PkgOpen(void) {
 
 /*
  * An entry name is joined onto DestDir and written to, so it must stay
- * inside DestDir: no drive, no leading separator, no empty or ".."
- * component (either separator counts, as the platform's file calls take
- * both), no zero byte that would cut it short.
+ * inside DestDir; its zero bytes count, as one would cut it short.
  */
-static BOOL PkgNameIsSafe(LPCSTR name, WORD length) {
-  WORD start = 0;
-  WORD i;
-
-  if (length == 0) return 0;
-  for (i = 0; i <= length; i++) {
-    char c = i < length ? name[i] : '\\';
-    if (i < length && (c == 0 || c == ':')) return 0;
-    if (c == '\\' || c == '/') {
-      WORD size = (WORD)(i - start);
-      if (size == 0) return 0;
-      if (size == 2 && name[start] == '.' && name[start + 1] == '.') return 0;
-      start = (WORD)(i + 1);
-    }
-  }
-  return 1;
-}
-
 static BOOL PkgReadEntry(WORD index) {
   PackageEntry FAR* entry;
   WORD length;
+  WORD problem;
 
-  if (!PkgReadWord(&length) || length == 0 || length > ENTRY_NAME_MAX) return 0;
+  if (!PkgReadWord(&length)) return Damaged(PKG_AT_ENTRY, index, PKG_CUT, 6);
   entry = (PackageEntry FAR*)MemAlloc(offsetof(PackageEntry, name) + (DWORD)length + 1);
   PackageTable->entry[index] = entry;
-  if (!PkgRead(entry->name, length) || !PkgNameIsSafe(entry->name, length)) return 0;
+  if (!PkgRead(entry->name, length)) return Damaged(PKG_AT_ENTRY, index, PKG_CUT, 6);
   entry->name[length] = 0;
-  if (!PkgReadDword(&entry->installedSize) || !PkgReadDword(&entry->archiveSize)) return 0;
+  problem = PkgNameProblem(entry->name, length, PKG_NAME_ENTRY);
+  if (problem != NAME_OK) {
+    PackageDamage.problem = problem;
+    return Damaged(PKG_AT_ENTRY, index, PKG_BAD_NAME, 6);
+  }
+  if (!PkgReadDword(&entry->installedSize) || !PkgReadDword(&entry->archiveSize))
+    return Damaged(PKG_AT_ENTRY, index, PKG_CUT, 6);
   PackageTable->totalSize += entry->installedSize;
   return 1;
 }
@@ -212,9 +245,24 @@ static BOOL PkgPlaceArchives(void) {
   for (i = 0; i < PackageTable->count; i++) {
     PackageEntry FAR* entry = PackageTable->entry[i];
     entry->archiveOffset = position;
-    if (entry->archiveSize > 0xFFFFFFFFUL - position) return Fail(6);
+    if (entry->archiveSize > 0xFFFFFFFFUL - position)
+      return Damaged(PKG_AT_ENTRY, i, PKG_PAST_END, 6);
     position += entry->archiveSize;
   }
+  return 1;
+}
+
+/* The seven header texts in file order, and their fields. */
+static const LPSTR HeaderTexts[7] = {ReservedText1,    ReservedText2, ReservedText3, PackageTitle,
+                                     HeaderRecordText, WelcomeText,   NotFoundText};
+static const WORD HeaderTextFields[7] = {
+    sizeof(ReservedText1),    sizeof(ReservedText2), sizeof(ReservedText3), sizeof(PackageTitle),
+    sizeof(HeaderRecordText), sizeof(WelcomeText),   sizeof(NotFoundText)};
+
+static BOOL PkgReadTexts(void) {
+  WORD i;
+  for (i = 0; i < 7; i++)
+    if (!PkgReadString(HeaderTexts[i], HeaderTextFields[i])) return Damaged(PKG_AT_TEXT, i, 0, 5);
   return 1;
 }
 
@@ -223,42 +271,40 @@ BOOL PkgReadHeader(void) {
   WORD count;
   WORD i;
 
+  memset(&PackageDamage, 0, sizeof(PackageDamage));
   if (_llseek(PackageFile, (LONG)PackageOffset, 0) == -1L) return Fail(4);
-  if (!PkgRead(signature, 2) || signature[0] != 'R' || signature[1] != 'S') return Fail(18);
+  if (!PkgRead(signature, 2) || signature[0] != 'R' || signature[1] != 'S')
+    return Damaged(PKG_AT_SIGNATURE, 0, PKG_CUT, 18);
 
-  if (!PkgReadString(ReservedText1, sizeof(ReservedText1)) ||
-      !PkgReadString(ReservedText2, sizeof(ReservedText2)) ||
-      !PkgReadString(ReservedText3, sizeof(ReservedText3)) ||
-      !PkgReadString(PackageTitle, sizeof(PackageTitle)) ||
-      !PkgReadString(HeaderRecordText, sizeof(HeaderRecordText)) ||
-      !PkgReadString(WelcomeText, sizeof(WelcomeText)) ||
-      !PkgReadString(NotFoundText, sizeof(NotFoundText)))
-    return Fail(5);
-  if (!PkgReadWord(&NewDbVersion)) return Fail(5);
+  if (!PkgReadTexts()) return 0;
+  if (!PkgReadWord(&NewDbVersion)) return Damaged(PKG_AT_VERSION, 0, PKG_CUT, 5);
 
-  if (!PkgReadWord(&PackageNumberCount)) return Fail(5);
+  if (!PkgReadWord(&PackageNumberCount)) return Damaged(PKG_AT_NUMBERS, 0, PKG_CUT, 5);
   if (PackageNumberCount != 0) {
     PackageNumbers = (DWORD FAR*)MemAlloc((DWORD)PackageNumberCount * sizeof(DWORD));
     for (i = 0; i < PackageNumberCount; i++)
-      if (!PkgReadDword(&PackageNumbers[i])) return Fail(5);
+      if (!PkgReadDword(&PackageNumbers[i])) return Damaged(PKG_AT_NUMBERS, i, PKG_CUT, 5);
   }
 
-  if (!PkgReadPackageList(&ReservedPairs, 1) || !PkgReadPackageList(&RenameRules, 1) ||
-      !PkgReadPackageList(&PackageDirs, 0))
-    return Fail(5);
+  if (!PkgReadPackageList(&ReservedPairs, 1, PKG_AT_PAIRS) ||
+      !PkgReadPackageList(&RenameRules, 1, PKG_AT_RENAMES) ||
+      !PkgReadPackageList(&PackageDirs, 0, PKG_AT_DIRS))
+    return 0;
+  if (!PkgCheckListNames()) return 0;
 
   /* The array holds ACCEPTED_BUILDS_MAX words; a larger count is damage. */
-  if (!PkgReadWord(&count) || count > ACCEPTED_BUILDS_MAX) return Fail(5);
+  if (!PkgReadWord(&count)) return Damaged(PKG_AT_BUILDS, 0, PKG_CUT, 5);
+  if (count > ACCEPTED_BUILDS_MAX) return Damaged(PKG_AT_BUILDS, 0, PKG_TOO_MANY, 5);
   AcceptedBuildCount = count;
   for (i = 0; i < count; i++)
-    if (!PkgReadWord(&AcceptedBuilds[i])) return Fail(5);
+    if (!PkgReadWord(&AcceptedBuilds[i])) return Damaged(PKG_AT_BUILDS, i, PKG_CUT, 5);
 
-  if (!PkgReadWord(&count)) return Fail(5);
+  if (!PkgReadWord(&count)) return Damaged(PKG_AT_TABLE, 0, PKG_CUT, 5);
   PackageTable = (PackageTableRec FAR*)MemAlloc(offsetof(PackageTableRec, entry) +
                                                 (DWORD)count * sizeof(PackageEntry FAR*));
   PackageTable->count = count;
   for (i = 0; i < count; i++)
-    if (!PkgReadEntry(i)) return Fail(6);
+    if (!PkgReadEntry(i)) return 0;
 
   return PkgPlaceArchives();
 }
@@ -301,6 +347,7 @@ void PkgReset(void) {
   memset(&ReservedPairs, 0, sizeof(ReservedPairs));
   memset(&RenameRules, 0, sizeof(RenameRules));
   memset(&PackageDirs, 0, sizeof(PackageDirs));
+  memset(&PackageDamage, 0, sizeof(PackageDamage));
   NewDbVersion = 0;
   PackageNumberCount = 0;
   PackageNumbers = 0;

@@ -73,15 +73,19 @@ BOOL StageArchive(HFILE file, PackageEntry FAR* entry) {
  * counts, so a library in a folder of the package is an ordinary file. Its
  * archive is the library itself, copied byte for byte.
  */
+BOOL PkgCarriesDecompressor(void) {
+  return PackageTable && PackageTable->count != 0 &&
+         lstrcmpi(PackageTable->entry[0]->name, DecompressorName) == 0;
+}
+
 BOOL PkgDeliverDecompressor(void) {
   PackageEntry FAR* entry;
   char path[PATH_SIZE];
   HFILE file;
 
   FirstEntry = 0;
-  if (!PackageTable || PackageTable->count == 0) return 1;
+  if (!PkgCarriesDecompressor()) return 1;
   entry = PackageTable->entry[0];
-  if (lstrcmpi(entry->name, DecompressorName) != 0) return 1;
   FirstEntry = 1;
   DestPath(path, entry->name);
   if (path[0] == 0) return 0;

@@ -13,7 +13,7 @@
 
 #include "fuzz_common.h"
 #include "manifest.h"
-#include "pkgimage.h"
+#include "pkgencode.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string Lower(std::string text) {
 // The package block that `mkpkg build --package-only` makes from the
 // manifest, with empty archives in place of the files' (their content is
 // not the manifest's business).
-std::string PackageOf(const mkpkg::Manifest& manifest, mkpkg::PackageImage* image) {
+std::string PackageOf(const mkpkg::Manifest& manifest, pkgencode::Header* image) {
   image->reserved1 = manifest.reserved1;
   image->reserved2 = manifest.reserved2;
   image->reserved3 = manifest.reserved3;
@@ -45,11 +45,10 @@ std::string PackageOf(const mkpkg::Manifest& manifest, mkpkg::PackageImage* imag
   image->renames = manifest.renames;
   image->dirs = manifest.dirs;
   image->builds = manifest.builds;
-  if (!manifest.unzip.empty()) image->entries.push_back({"unzip.dll", 0, 0, 0});
+  if (!manifest.unzip.empty()) image->entries.push_back({"unzip.dll", 0, 0});
   for (const mkpkg::ManifestFile& file : manifest.files)
-    image->entries.push_back(
-        {file.name, static_cast<uint32_t>(image->entries.size()), 0, 0});
-  return mkpkg::EncodeHeader(*image);
+    image->entries.push_back({file.name, static_cast<uint32_t>(image->entries.size()), 0});
+  return pkgencode::EncodeHeader(*image);
 }
 
 bool SamePairs(const PackageList& program,
@@ -63,7 +62,7 @@ bool SamePairs(const PackageList& program,
 
 void ReadsInSetup(const mkpkg::Manifest& manifest) {
   using fuzzing::Check;
-  mkpkg::PackageImage image;
+  pkgencode::Header image;
   zubtest::TempMachine& machine = fuzzing::Machine();
   machine.writeFile(machine.hostC("PKG.ZUB"), PackageOf(manifest, &image));
   lstrcpy(PackagePath, "C:\\PKG.ZUB");

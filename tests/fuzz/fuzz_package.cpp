@@ -9,10 +9,10 @@
 //  - each archive stages to exactly its bytes of the file, or, when it runs
 //    past the end of the file, fails as a short read (8), or as a failed
 //    positioning (7) past 2 GiB;
-//  - mkpkg's reader (list, verify) and the program agree: a package that the
-//    tool accepts reads in setup with the same values, and one that setup
-//    reads, with every archive inside the file, the tool accepts too unless
-//    an entry name holds a control character (which only the tool refuses);
+//  - every name that a header that reads holds keeps the name rule, and the
+//    package encoder that mkpkg builds with writes what setup read back as
+//    exactly the bytes it came from (shorter only where a list string or a
+//    text held a zero byte, which setup reads up to);
 //  - with one open, read or seek of the header failing, the read fails as
 //    above or gives the same header.
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "pkgimage.h"
+#include "pkgencode.h"
 
 namespace {
 
@@ -31,57 +31,47 @@ const char kPackage[] = "C:\\PKG.ZUB";
 const char kDest[] = "C:\\DEST";
 const char kStaged[] = "C:\\DEST\\decworkf";
 
-bool Same(const char* program, const std::string& tool) {
-  return std::strcmp(program, tool.c_str()) == 0;
-}
-
-bool SameList(const PackageList& program, const std::vector<std::string>& tool) {
-  if (program.count != tool.size()) return false;
-  for (size_t i = 0; i < tool.size(); ++i)
-    if (!Same(program.firsts[i], tool[i])) return false;
-  return true;
-}
-
-bool SamePairs(const PackageList& program,
-               const std::vector<std::pair<std::string, std::string>>& tool) {
-  if (program.count != tool.size()) return false;
-  for (size_t i = 0; i < tool.size(); ++i)
-    if (!Same(program.firsts[i], tool[i].first) || !Same(program.seconds[i], tool[i].second))
-      return false;
-  return true;
-}
-
-// What setup read equals what mkpkg decoded from the same bytes.
-void CompareWithTool(const mkpkg::PackageImage& image) {
-  using fuzzing::Check;
-  Check(Same(PackageTitle, image.title) && Same(HeaderRecordText, image.record) &&
-            Same(WelcomeText, image.welcome) && Same(NotFoundText, image.notFound),
-        "the header texts differ between setup and mkpkg");
-  Check(NewDbVersion == image.version, "the version differs between setup and mkpkg");
-  Check(PackageNumberCount == image.numbers.size(), "the number lists differ in length");
-  for (size_t i = 0; i < image.numbers.size(); ++i)
-    Check(PackageNumbers[i] == image.numbers[i], "the number lists differ");
-  Check(SamePairs(ReservedPairs, image.reservedPairs) && SamePairs(RenameRules, image.renames),
-        "the pair lists differ between setup and mkpkg");
-  Check(SameList(PackageDirs, image.dirs), "the directory lists differ between setup and mkpkg");
-  Check(AcceptedBuildCount == image.builds.size(), "the accepted builds differ in number");
-  for (size_t i = 0; i < image.builds.size(); ++i)
-    Check(AcceptedBuilds[i] == image.builds[i], "the accepted builds differ");
-  Check(PackageTable->count == image.entries.size(), "the file tables differ in length");
-  for (size_t i = 0; i < image.entries.size(); ++i) {
+// What setup read, encoded again with the encoder that mkpkg builds with.
+std::string Reencoded() {
+  pkgencode::Header header;
+  header.reserved1 = ReservedText1;
+  header.reserved2 = ReservedText2;
+  header.reserved3 = ReservedText3;
+  header.title = PackageTitle;
+  header.record = HeaderRecordText;
+  header.welcome = WelcomeText;
+  header.notFound = NotFoundText;
+  header.version = NewDbVersion;
+  header.numbers.assign(PackageNumbers, PackageNumbers + PackageNumberCount);
+  for (WORD i = 0; i < ReservedPairs.count; ++i)
+    header.reservedPairs.push_back({ReservedPairs.firsts[i], ReservedPairs.seconds[i]});
+  for (WORD i = 0; i < RenameRules.count; ++i)
+    header.renames.push_back({RenameRules.firsts[i], RenameRules.seconds[i]});
+  for (WORD i = 0; i < PackageDirs.count; ++i) header.dirs.push_back(PackageDirs.firsts[i]);
+  header.builds.assign(AcceptedBuilds, AcceptedBuilds + AcceptedBuildCount);
+  for (WORD i = 0; i < PackageTable->count; ++i) {
     const PackageEntry* entry = PackageTable->entry[i];
-    const mkpkg::ImageEntry& other = image.entries[i];
-    Check(Same(entry->name, other.name) && entry->installedSize == other.installedSize &&
-              entry->archiveSize == other.archiveSize &&
-              entry->archiveOffset == other.archiveOffset,
-          "a file table entry differs between setup and mkpkg");
+    header.entries.push_back({entry->name, entry->installedSize, entry->archiveSize});
   }
+  return pkgencode::EncodeHeader(header);
 }
 
-bool HasControlCharacter(const char* name) {
-  for (const char* c = name; *c; ++c)
-    if (static_cast<unsigned char>(*c) < 0x20) return true;
-  return false;
+// Every name that setup took keeps the one name rule that mkpkg checks with.
+void CheckNames() {
+  auto obeys = [](const char* name, WORD kind) {
+    return PkgNameProblem(name, static_cast<WORD>(std::strlen(name)), kind) == NAME_OK;
+  };
+  for (WORD i = 0; i < RenameRules.count; ++i)
+    fuzzing::Check(obeys(RenameRules.firsts[i], PKG_NAME_PATTERN) &&
+                       (RenameRules.seconds[i][0] == 0 ||
+                        obeys(RenameRules.seconds[i], PKG_NAME_REPLACEMENT)),
+                   "setup took a rename rule that breaks the name rule");
+  for (WORD i = 0; i < PackageDirs.count; ++i)
+    fuzzing::Check(obeys(PackageDirs.firsts[i], PKG_NAME_DIR),
+                   "setup took a directory that breaks the name rule");
+  for (WORD i = 0; i < PackageTable->count; ++i)
+    fuzzing::Check(obeys(PackageTable->entry[i]->name, PKG_NAME_ENTRY),
+                   "setup took an entry name that breaks the name rule");
 }
 
 // The joined destination of an entry never names a file outside DestDir.
@@ -191,31 +181,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Check(FatalError == 4 || FatalError == 5 || FatalError == 6 || FatalError == 18,
                    "PkgReadHeader failed without a damaged-package number");
 
-  mkpkg::PackageImage image;
-  std::string error;
-  bool toolRead = mkpkg::DecodePackage(bytes, 0, &image, &error);
-  if (toolRead) {
-    fuzzing::Check(read, "mkpkg accepts a package that setup refuses");
-    CompareWithTool(image);
-  }
-
   if (read) {
     uint64_t position = PackageTable->count ? PackageTable->entry[0]->archiveOffset : 0;
-    bool allInside = true;
-    bool controlName = false;
     DWORD total = 0;
     for (WORD i = 0; i < PackageTable->count; ++i) {
       const PackageEntry* entry = PackageTable->entry[i];
       fuzzing::Check(entry->archiveOffset == position, "archives are not back to back");
       position += entry->archiveSize;
       total += entry->installedSize;
-      allInside = allInside && position <= bytes.size();
-      controlName = controlName || HasControlCharacter(entry->name);
       CheckStaysInside(entry, destHost);
     }
     fuzzing::Check(PackageTable->totalSize == total, "the total size is not the entries' sum");
-    if (allInside && !controlName)
-      fuzzing::Check(toolRead, "setup reads a package that mkpkg refuses");
+    CheckNames();
+    // The first archive's offset is where the table ended.
+    if (PackageTable->count != 0) {
+      const size_t tableEnd = PackageTable->entry[0]->archiveOffset;
+      const std::string again = Reencoded();
+      if (again.size() == tableEnd)
+        fuzzing::Check(bytes.compare(0, tableEnd, again) == 0,
+                       "the encoder writes what setup read as other bytes");
+      else
+        fuzzing::Check(again.size() < tableEnd, "the encoder writes more than setup read");
+    }
     StageEveryEntry(bytes);
 
     FatalError = 0;

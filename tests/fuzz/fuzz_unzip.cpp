@@ -20,8 +20,6 @@
 #include "fuzz_common.h"
 #include "unzip_status.h"
 
-extern "C" short WINAPI _UnZIP(LPCSTR archive, LPCSTR directory, DWORD, DWORD, DWORD);
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,10 +4,8 @@
 #include "../common/echo.h"
 #include "../common/hostfile.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,25 +15,47 @@ namespace {
 
 constexpr uint32_t kVersionGid = 0x14000006;
 constexpr size_t kDataMax = 65535;
+constexpr size_t kBlockSize = 1 << 20;  // bytes of the description read at a time
 
 using Token = DescriptionToken;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit, -1 for the others.
+struct HexDigits {
+  int8_t value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; c++)
+      value[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1);
+  }
+};
+constexpr HexDigits kHexDigits;
+
+int HexDigit(char c) { return kHexDigits.value[static_cast<unsigned char>(c)]; }
 
 // The blanks of the C locale, as std::isspace has them, without its call.
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Splits LINE into words and quoted strings (escapes resolved). TOKENS is
-// reused from line to line, so its texts keep their room.
-bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+// Splits LINE into words and quoted strings. A word is a view of LINE; a
+// quoted string's text, escapes resolved, goes to QUOTED, and its token is
+// pointed there once the line is done (QUOTED may move while it grows).
+// TOKENS and QUOTED are reused from line to line, so a line allocates
+// nothing once they have grown. With HEXTAIL, a line whose third word is
+// "hex" (and whose first is not "version") stops there, with *HEXTAIL where
+// its bytes begin, for DecodeHexTail; otherwise *HEXTAIL is npos.
+bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* quoted,
+              std::string* error, size_t* hexTail) {
   size_t at = 0;
   size_t used = 0;
+  quoted->clear();
+  if (hexTail != nullptr) *hexTail = std::string_view::npos;
   while (at < line.size()) {
+    if (hexTail != nullptr && used == 3 && !(*tokens)[2].quoted && (*tokens)[2].text == "hex" &&
+        ((*tokens)[0].quoted || (*tokens)[0].text != "version")) {
+      *hexTail = at;
+      break;
+    }
     if (IsBlank(line[at])) {
       at++;
       continue;
@@ -43,20 +63,25 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
     if (line[at] == '#') break;
     if (used == tokens->size()) tokens->emplace_back();
     Token& token = (*tokens)[used++];
-    token.text.clear();
     token.quoted = line[at] == '"';
     if (!token.quoted) {
       size_t end = at;
       while (end < line.size() && !IsBlank(line[end])) end++;
-      token.text.assign(line, at, end - at);
+      token.text = line.substr(at, end - at);
       at = end;
       continue;
     }
+    size_t from = quoted->size();
     at++;
     for (;;) {
-      size_t plain = at;
-      while (plain < line.size() && line[plain] != '"' && line[plain] != '\\') plain++;
-      token.text.append(line, at, plain - at);
+      // The plain run up to the closing quote or the next escape.
+      const char* from = line.data() + at;
+      const char* end = line.data() + line.size();
+      const char* close = static_cast<const char*>(std::memchr(from, '"', end - from));
+      const char* limit = close != nullptr ? close : end;
+      const char* escape = static_cast<const char*>(std::memchr(from, '\\', limit - from));
+      size_t plain = static_cast<size_t>((escape != nullptr ? escape : limit) - line.data());
+      quoted->append(line.data() + at, plain - at);
       at = plain;
       if (at >= line.size()) {
         *error = "a quoted text is not closed";
@@ -71,22 +96,22 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
       char e = line[at++];
       switch (e) {
         case 'n':
-          token.text += '\n';
+          *quoted += '\n';
           break;
         case 'r':
-          token.text += '\r';
+          *quoted += '\r';
           break;
         case 't':
-          token.text += '\t';
+          *quoted += '\t';
           break;
         case '0':
-          token.text += '\0';
+          *quoted += '\0';
           break;
         case '\\':
-          token.text += '\\';
+          *quoted += '\\';
           break;
         case '"':
-          token.text += '"';
+          *quoted += '"';
           break;
         case 'x': {
           int high = at < line.size() ? HexDigit(line[at]) : -1;
@@ -95,7 +120,7 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
             *error = "\\x needs two hexadecimal digits";
             return false;
           }
-          token.text += static_cast<char>(high * 16 + low);
+          *quoted += static_cast<char>(high * 16 + low);
           at += 2;
           break;
         }
@@ -104,27 +129,66 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
           return false;
       }
     }
+    // Where the text lies in QUOTED, until QUOTED stops moving.
+    token.text = std::string_view(nullptr, quoted->size() - from);
+    token.quotedAt = from;
   }
   tokens->resize(used);
+  for (Token& token : *tokens)
+    if (token.quoted) token.text = std::string_view(quoted->data() + token.quotedAt, token.text.size());
   return true;
 }
 
+// The bytes of a hex line's words from TAIL on, when they are nothing but
+// words of hexadecimal pairs up to the end of the line or a comment: then
+// appended to DATA, as ParseHexBytes over their tokens would. False for any
+// other text (DATA then undefined), which the tokens and ParseHexBytes then
+// judge with their messages.
+bool DecodeHexTail(std::string_view tail, std::string* data) {
+  size_t at = data->size();
+  data->resize(at + tail.size() / 2);
+  char* out = data->data() + at;
+  const char* next = tail.data();
+  const char* end = next + tail.size();
+  while (next < end) {
+    if (IsBlank(*next)) {
+      next++;
+      continue;
+    }
+    if (*next == '#') break;
+    do {
+      int high = HexDigit(*next);
+      int low = end - next >= 2 ? HexDigit(next[1]) : -1;
+      if ((high | low) < 0) return false;
+      *out++ = static_cast<char>(high * 16 + low);
+      next += 2;
+    } while (next < end && !IsBlank(*next));
+  }
+  data->resize(static_cast<size_t>(out - data->data()));
+  return true;
+}
+
+// DATA grows once, by the bytes of every word, and the digits are written
+// into it in place.
 bool ParseHexBytes(const std::vector<Token>& tokens, size_t from, std::string* data,
                    std::string* error) {
+  size_t digits = 0;
+  for (size_t i = from; i < tokens.size(); i++) digits += tokens[i].text.size();
+  size_t at = data->size();
+  data->resize(at + digits / 2);
+  char* out = data->data() + at;
   for (size_t i = from; i < tokens.size(); i++) {
-    const std::string& word = tokens[i].text;
-    if (tokens[i].quoted || word.size() % 2 != 0) {
-      *error = "'" + Shown(word) + "' is not hexadecimal bytes (two digits each)";
-      return false;
+    std::string_view word = tokens[i].text;
+    bool bad = tokens[i].quoted || word.size() % 2 != 0;
+    for (size_t digit = 0; !bad && digit < word.size(); digit += 2) {
+      int high = HexDigit(word[digit]);
+      int low = HexDigit(word[digit + 1]);
+      bad = high < 0 || low < 0;
+      *out++ = static_cast<char>(high * 16 + low);
     }
-    for (size_t at = 0; at < word.size(); at += 2) {
-      int high = HexDigit(word[at]);
-      int low = HexDigit(word[at + 1]);
-      if (high < 0 || low < 0) {
-        *error = "'" + Shown(word) + "' is not hexadecimal bytes (two digits each)";
-        return false;
-      }
-      *data += static_cast<char>(high * 16 + low);
+    if (bad) {
+      *error = "'" + Shown(std::string(word)) + "' is not hexadecimal bytes (two digits each)";
+      return false;
     }
   }
   return true;
@@ -157,13 +221,13 @@ bool ParseVersion(const std::vector<Token>& tokens, RecordSpec* record, std::str
     *error = "version takes one MAJOR.MINOR";
     return false;
   }
-  const std::string& text = tokens[1].text;
+  std::string_view text = tokens[1].text;
   size_t dot = text.find('.');
   uint32_t major = 0;
   uint32_t minor = 0;
-  if (dot == std::string::npos || !ParseNumber(text.substr(0, dot), &major) ||
+  if (dot == std::string_view::npos || !ParseNumber(text.substr(0, dot), &major) ||
       !ParseNumber(text.substr(dot + 1), &minor) || major > 255 || minor > 255) {
-    *error = "'" + Shown(text) + "' is not MAJOR.MINOR with each part 0..255";
+    *error = "'" + Shown(std::string(text)) + "' is not MAJOR.MINOR with each part 0..255";
     return false;
   }
   record->gid = kVersionGid;
@@ -179,14 +243,14 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
     return false;
   }
   if (!ParseNumber(tokens[0].text, &record->gid)) {
-    *error = "'" + Shown(tokens[0].text) + "' is not a Gid (decimal or 0x hexadecimal)";
+    *error = "'" + Shown(std::string(tokens[0].text)) + "' is not a Gid (decimal or 0x hexadecimal)";
     return false;
   }
   if (!ParseKind(tokens[1].text, &record->kind)) {
-    *error = "'" + Shown(tokens[1].text) + "' is not a kind (one character, or a number 1..255)";
+    *error = "'" + Shown(std::string(tokens[1].text)) + "' is not a kind (one character, or a number 1..255)";
     return false;
   }
-  const std::string& form = tokens[2].text;
+  std::string_view form = tokens[2].text;
   if (form == "text") {
     if (tokens.size() != 4 || !tokens[3].quoted) {
       *error = "text takes one quoted text";
@@ -200,7 +264,7 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
       *error = "file takes one path";
       return false;
     }
-    std::string path = tokens[3].text;
+    std::string path(tokens[3].text);
     if (!path.empty() && path[0] != '/' && !baseDir.empty()) path = baseDir + "/" + path;
     if (!ReadHostFile(path, &record->data, error)) return false;
   } else if (form == "empty") {
@@ -209,7 +273,7 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
       return false;
     }
   } else {
-    *error = "'" + Shown(form) + "' is not text, hex, file or empty";
+    *error = "'" + Shown(std::string(form)) + "' is not text, hex, file or empty";
     return false;
   }
   if (record->data.size() > kDataMax) {
@@ -224,20 +288,24 @@ bool ParseRecord(const std::vector<Token>& tokens, const std::string& baseDir, R
 
 std::string Shown(const std::string& token) { return tools::Echo(token); }
 
-bool ParseNumber(const std::string& text, uint32_t* value) {
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+// By hand rather than through strtoull, which would also take a second
+// "0x" after the first, and costs a copy to terminate the text.
+bool ParseNumber(std::string_view text, uint32_t* value) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* digits = text.c_str() + (hex ? 2 : 0);
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long parsed = std::strtoull(digits, &end, hex ? 16 : 10);
-  if (errno != 0 || *end != 0 || end == digits || parsed > 0xFFFFFFFFULL) return false;
-  if (!std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;  // no sign or blank
+  size_t at = hex ? 2 : 0;
+  uint64_t parsed = 0;
+  if (at == text.size()) return false;
+  for (; at < text.size(); at++) {
+    int digit = hex ? HexDigit(text[at]) : text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1;
+    if (digit < 0) return false;
+    parsed = parsed * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (parsed > 0xFFFFFFFFULL) return false;
+  }
   *value = static_cast<uint32_t>(parsed);
   return true;
 }
 
-bool ParseKind(const std::string& text, uint8_t* kind) {
+bool ParseKind(std::string_view text, uint8_t* kind) {
   if (text.size() == 1) {
     *kind = static_cast<uint8_t>(text[0]);
     return true;
@@ -249,22 +317,56 @@ bool ParseKind(const std::string& text, uint8_t* kind) {
 }
 
 DescriptionReader::DescriptionReader(std::istream& in, std::string baseDir)
-    : in_(in), baseDir_(std::move(baseDir)) {}
+    : in_(in), baseDir_(std::move(baseDir)), block_(kBlockSize) {}
+
+bool DescriptionReader::NextLine(std::string_view* line) {
+  for (;;) {
+    const char* start = block_.data() + begin_;
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline != nullptr || (ended_ && begin_ < end_ && !in_.bad())) {
+      size_t length = newline != nullptr ? static_cast<size_t>(newline - start) : end_ - begin_;
+      begin_ += newline != nullptr ? length + 1 : length;
+      if (length != 0 && start[length - 1] == '\r') length--;
+      *line = std::string_view(start, length);
+      return true;
+    }
+    if (ended_) return false;
+    // No whole line left: what is left moves to the front, and the block
+    // grows when one line fills it.
+    size_t rest = end_ - begin_;
+    std::memmove(block_.data(), start, rest);
+    begin_ = 0;
+    end_ = rest;
+    if (end_ == block_.size()) block_.resize(block_.size() * 2);
+    in_.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
+    end_ += static_cast<size_t>(in_.gcount());
+    ended_ = !in_;
+  }
+}
 
 bool DescriptionReader::Next(RecordSpec* record, std::string* error) {
+  std::string_view line;
   error->clear();
-  while (std::getline(in_, line_)) {
+  while (NextLine(&line)) {
     number_++;
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     std::string why;
-    if (!Tokenize(line_, &tokens_, &why)) {
+    // A hex line's bytes are decoded straight from the line; one with
+    // anything else among them is tokenized whole.
+    size_t hexTail = std::string_view::npos;
+    bool tokenized = Tokenize(line, &tokens_, &quotedTexts_, &why, &hexTail);
+    record->data.clear();
+    if (tokenized && hexTail != std::string_view::npos &&
+        !DecodeHexTail(line.substr(hexTail), &record->data)) {
+      record->data.clear();
+      tokenized = Tokenize(line, &tokens_, &quotedTexts_, &why, nullptr);
+    }
+    if (!tokenized) {
       *error = "line " + std::to_string(number_) + ": " + why;
       ReportRepeat(error);
       return false;
     }
     if (tokens_.empty()) continue;
     record->line = number_;
-    record->data.clear();
     bool ok = !tokens_[0].quoted && tokens_[0].text == "version"
                   ? ParseVersion(tokens_, record, &why)
                   : ParseRecord(tokens_, baseDir_, record, &why);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace idbtool {
@@ -33,10 +34,12 @@ struct RecordSpec {
   int line = 0;  // of the description
 };
 
-// A word or a quoted text of a description line (escapes resolved).
+// A word or a quoted text of a description line (escapes resolved): a view
+// of the line, or of the reader's resolved quoted texts.
 struct DescriptionToken {
-  std::string text;
+  std::string_view text;
   bool quoted = false;
+  size_t quotedAt = 0;  // a quoted one: where its text begins in the resolved texts
 };
 
 // Each Gid of a description with the line that gave it, 8 bytes a Gid,
@@ -54,8 +57,10 @@ class GidLines {
   std::vector<uint64_t> pairs_;  // Gid << 32 | line
 };
 
-// Reads a description from IN (a file in BASEDIR) one line at a time, so
-// that a long one costs no more memory than its longest line and its Gids.
+// Reads a description from IN (a file in BASEDIR) in large blocks, handing
+// out one line at a time as a view of the block, so that a long one costs no
+// more memory than a block (or its longest line) and its Gids, and a line
+// costs no allocation.
 class DescriptionReader {
  public:
   DescriptionReader(std::istream& in, std::string baseDir);
@@ -66,10 +71,17 @@ class DescriptionReader {
  private:
   // When an earlier line repeats a Gid, *ERROR names the first such line.
   void ReportRepeat(std::string* error);
+  // The next line without its '\n' (and a '\r' before it); false at the
+  // end of the input or when it cannot be read.
+  bool NextLine(std::string_view* line);
   std::istream& in_;
   std::string baseDir_;
-  std::string line_;
+  std::vector<char> block_;  // input bytes; [begin_, end_) not yet handed out
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;  // the input gives no more
   std::vector<DescriptionToken> tokens_;
+  std::string quotedTexts_;  // the current line's quoted texts, escapes resolved
   GidLines seen_;
   int number_ = 0;
 };
@@ -80,10 +92,10 @@ bool ParseDescription(const std::string& text, const std::string& baseDir,
                       std::vector<RecordSpec>* records, std::string* error);
 
 // A 32-bit number in decimal or 0x hexadecimal; false for anything else.
-bool ParseNumber(const std::string& text, uint32_t* value);
+bool ParseNumber(std::string_view text, uint32_t* value);
 
 // A kind: one character, or a number 1..255.
-bool ParseKind(const std::string& text, uint8_t* kind);
+bool ParseKind(std::string_view text, uint8_t* kind);
 
 // TOKEN as an error message shows it: control bytes and bytes from 0x7F on
 // as \xHH, so that every message stays one line.

@@ -264,10 +264,11 @@ class RecordStream {
 
 // make: the file header and then every record of the description as it is
 // read, into IDBTOOL.TMP beside FILE, which then takes FILE's place at once;
-// a failure on the way leaves FILE as it was. Memory stays that of one line
-// and a Gid table, however long the description. An existing FILE is held
-// open for writing while it is replaced, so that a program writing it
-// meanwhile makes `make` refuse rather than lose that program's writes.
+// a failure on the way leaves FILE as it was. Memory stays that of one block
+// of the description and a Gid table, however long the description. An
+// existing FILE is held open for writing while it is replaced, so that a
+// program writing it meanwhile makes `make` refuse rather than lose that
+// program's writes.
 int Make(const Session& session, uint32_t type, const std::string& descriptionPath) {
   std::ifstream file;
   if (descriptionPath != "-") {

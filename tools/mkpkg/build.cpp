@@ -1,7 +1,8 @@
 // build.cpp - `mkpkg build`: a package from its manifest, appended to a copy
 // of the setup program with the marker resource patched, or written alone
 // for -X. Nothing is written unless everything checks: the output goes to a
-// temporary file beside it that is renamed at the end.
+// temporary file beside it, which setup's own reader must accept before it is
+// renamed into place.
 #include "build.h"
 
 #include <sys/stat.h>
@@ -14,7 +15,10 @@
 
 #include "../common/hostfile.h"
 #include "manifest.h"
-#include "pkgimage.h"
+#include "marker.h"
+#include "package/package.h"
+#include "pkgencode.h"
+#include "pkgfile.h"
 #include "textfit.h"
 #include "ziptools.h"
 
@@ -83,8 +87,8 @@ bool ArchiveOf(const ManifestFile& file, std::string* archive, uint32_t* install
 
 // The setup program to copy, with any package it already carries cut off.
 bool SetupBase(const std::string& path, std::string* base, size_t* marker, std::string* error) {
-  if (!ReadHostFile(path, base, error)) return false;
-  std::vector<size_t> markers = FindMarkers(*base);
+  std::vector<uint64_t> markers;
+  if (!ReadHostFile(path, base, error) || !FindMarkers(path, &markers, error)) return false;
   if (markers.size() != 1) {
     *error = path + ": " +
              (markers.empty() ? "no marker resource; is this the setup program?"
@@ -92,20 +96,18 @@ bool SetupBase(const std::string& path, std::string* base, size_t* marker, std::
                                     " times; cannot tell which to patch");
     return false;
   }
-  *marker = markers[0];
-  if (*marker + kMarkerSize > base->size()) {
+  *marker = static_cast<size_t>(markers[0]);
+  if (*marker + pkgencode::kMarkerSize > base->size()) {
     *error = path + ": the marker resource is cut short";
     return false;
   }
-  uint32_t old = MarkerOffset(*base, *marker);
-  if (old != 0 && old <= base->size() && old > *marker + kMarkerSize) base->resize(old);
+  uint32_t old = MarkerOffset(base->substr(*marker, pkgencode::kMarkerSize));
+  if (old != 0 && old <= base->size() && old > *marker + pkgencode::kMarkerSize) base->resize(old);
   return true;
 }
 
-void PutDwordAt(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
+// Writes HEAD and BODY to a temporary file beside OUTPUT; setup's reader
+// must take the package in it before it becomes OUTPUT.
 bool WriteAtomically(const std::string& output, const std::string& head, const std::string& body,
                      bool executable, std::string* error) {
   fs::path target = fs::absolute(output);
@@ -127,12 +129,25 @@ bool WriteAtomically(const std::string& output, const std::string& head, const s
   }
   ok = fchmod(fd, executable ? 0755 : 0644) == 0 && ok;
   ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
     unlink(temp.c_str());
     *error = output + ": cannot be written (disk full or no permission)";
+    return false;
   }
-  return ok;
+  {
+    PackageFileReader reader;
+    if (!reader.Open(temp, error)) {
+      unlink(temp.c_str());
+      *error = output + ": setup would not read the package built: " + *error;
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    *error = output + ": cannot be written (disk full or no permission)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -152,7 +167,7 @@ int Build(const BuildOptions& options) {
     manifest.unzipOrigin = {"--unzip", 0};
   }
 
-  PackageImage image;
+  pkgencode::Header image;
   image.reserved1 = manifest.reserved1;
   image.reserved2 = manifest.reserved2;
   image.reserved3 = manifest.reserved3;
@@ -177,7 +192,7 @@ int Build(const BuildOptions& options) {
       return 1;
     }
     image.entries.push_back({"unzip.dll", static_cast<uint32_t>(library.size()),
-                             static_cast<uint32_t>(library.size()), 0});
+                             static_cast<uint32_t>(library.size())});
     archives += library;
   }
   for (const ManifestFile& file : manifest.files) {
@@ -187,14 +202,14 @@ int Build(const BuildOptions& options) {
       std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
       return 1;
     }
-    image.entries.push_back({file.name, installed, static_cast<uint32_t>(archive.size()), 0});
+    image.entries.push_back({file.name, installed, static_cast<uint32_t>(archive.size())});
     archives += archive;
   }
   if (image.entries.size() > 65535) {
     std::fprintf(stderr, "mkpkg: %s: more than 65535 files\n", options.manifest.c_str());
     return 1;
   }
-  std::string package = EncodeHeader(image) + archives;
+  std::string package = pkgencode::EncodeHeader(image) + archives;
 
   std::string head;
   if (!options.packageOnly) {
@@ -204,12 +219,11 @@ int Build(const BuildOptions& options) {
       std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
       return 1;
     }
-    PutDwordAt(head, marker + 8, static_cast<uint32_t>(head.size()));
-    if (manifest.hasMarkerText) {
-      std::string text = manifest.markerText;
-      text.resize(kMarkerTextSize, '\0');
-      head.replace(marker + 12, kMarkerTextSize, text);
-    }
+    std::string text = manifest.hasMarkerText
+                           ? manifest.markerText
+                           : MarkerText(head.substr(marker, pkgencode::kMarkerSize));
+    head.replace(marker, pkgencode::kMarkerSize,
+                 pkgencode::MarkerResource(static_cast<uint32_t>(head.size()), text));
   }
   // Every position in the file must be one that the platform's seek reaches.
   if (head.size() + package.size() > 0x7FFFFFFFull) {
@@ -255,45 +269,6 @@ bool ReadHostFile(const std::string& path, std::string* data, std::string* error
   }
   *error = path + ": cannot be read";
   return false;
-}
-
-namespace {
-
-// Where the package begins in FILE: 0 for a package file, the marker's
-// offset for a setup program.
-bool LocatePackage(const std::string& path, const std::string& file, uint64_t* start,
-                   size_t* marker, std::string* error) {
-  *marker = std::string::npos;
-  *start = 0;
-  if (file.compare(0, 2, "RS") == 0) return true;
-  std::vector<size_t> markers = FindMarkers(file);
-  if (markers.size() != 1 || markers[0] + kMarkerSize > file.size()) {
-    *error = path +
-             ": neither a package (no \"RS\" at its start) nor a setup program with one "
-             "marker resource";
-    return false;
-  }
-  *marker = markers[0];
-  *start = MarkerOffset(file, *marker);
-  if (*start == 0) {
-    *error = path + ": a setup program that carries no package (its marker offset is 0)";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool OpenPackageFile(const std::string& path, OpenedPackage* opened) {
-  std::string error;
-  if (!ReadHostFile(path, &opened->file, &error) ||
-      !LocatePackage(path, opened->file, &opened->start, &opened->marker, &error) ||
-      !DecodePackage(opened->file, opened->start, &opened->image, &error)) {
-    if (error.compare(0, path.size(), path) != 0) error = path + ": " + error;
-    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace mkpkg

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "pkgimage.h"
-
 namespace mkpkg {
 
 struct BuildOptions {
@@ -24,15 +22,5 @@ int Verify(const std::string& file, const std::string& unzip, bool usePackageUnz
 // A file beside the running mkpkg.
 std::string BesideProgram(const std::string& name);
 bool ReadHostFile(const std::string& path, std::string* data, std::string* error);
-
-// A package file or a setup program that carries a package, read whole.
-struct OpenedPackage {
-  std::string file;    // its bytes
-  uint64_t start = 0;  // where the package begins: 0, or the marker's offset
-  size_t marker = 0;   // the marker's position in a setup program, else npos
-  PackageImage image;
-};
-// On failure prints one line to standard error and gives false.
-bool OpenPackageFile(const std::string& path, OpenedPackage* opened);
 
 }  // namespace mkpkg

@@ -1,12 +1,17 @@
 // list.cpp - `mkpkg list`: the marker, header, lists and file table of a
-// package or of a setup program that carries one, with each archive's
-// member, sizes and CRC from its central directory.
+// package or of a setup program that carries one, as setup's reader sees
+// them, with each archive's member, sizes and CRC from its central
+// directory. Every name and text is echoed escaped, so that a control byte
+// of a damaged package never reaches the terminal.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "../common/echo.h"
 #include "build.h"
 #include "manifest.h"
-#include "pkgimage.h"
+#include "package/package.h"
+#include "pkgfile.h"
 #include "ziptools.h"
 
 namespace mkpkg {
@@ -33,77 +38,86 @@ std::string Escaped(const std::string& text) {
   return "\"" + out + "\"";
 }
 
-void Pairs(const char* label, const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::printf("%-16s%zu\n", label, pairs.size());
-  for (const auto& pair : pairs)
-    if (pair.second.empty())
-      std::printf("  %s (preserve)\n", pair.first.c_str());
+// A name as the manifest writes it: backslashes as they are.
+std::string Name(const char* name) { return tools::Echo(name); }
+
+void Pairs(const char* label, const PackageList& pairs) {
+  std::printf("%-16s%u\n", label, pairs.count);
+  for (WORD i = 0; i < pairs.count; ++i)
+    if (pairs.seconds[i][0] == 0)
+      std::printf("  %s (preserve)\n", Name(pairs.firsts[i]).c_str());
     else
-      std::printf("  %s -> %s\n", pair.first.c_str(), pair.second.c_str());
+      std::printf("  %s -> %s\n", Name(pairs.firsts[i]).c_str(), Name(pairs.seconds[i]).c_str());
+}
+
+const char* MethodName(uint16_t method) {
+  return method == 0 ? "stored" : method == 8 ? "deflated" : "other";
 }
 
 }  // namespace
 
 int List(const std::string& path) {
-  OpenedPackage opened;
-  if (!OpenPackageFile(path, &opened)) return 1;
-  const std::string& file = opened.file;
-  const PackageImage& image = opened.image;
-  const uint64_t start = opened.start;
-  const size_t marker = opened.marker;
+  PackageFileReader package;
   std::string error;
-  if (marker != std::string::npos)
-    std::printf("setup program   marker at %zu, package at %llu, marker text %s\n", marker,
-                static_cast<unsigned long long>(start), Escaped(MarkerText(file, marker)).c_str());
+  if (!package.Open(path, &error)) {
+    std::fprintf(stderr, "mkpkg: %s\n", error.c_str());
+    return 1;
+  }
+  if (package.inSetup)
+    std::printf("setup program   marker at %llu, package at %lu, marker text %s\n",
+                static_cast<unsigned long long>(package.marker),
+                static_cast<unsigned long>(PackageOffset), Escaped(package.markerText).c_str());
   else
     std::printf("package file    for -X, package at 0\n");
-  std::printf("title           %s\n", Escaped(image.title).c_str());
-  std::printf("record          %s\n", Escaped(image.record).c_str());
-  std::printf("welcome         %s\n", Escaped(image.welcome).c_str());
-  std::printf("notfound        %s\n", Escaped(image.notFound).c_str());
-  std::printf("reserved        %s %s %s\n", Escaped(image.reserved1).c_str(),
-              Escaped(image.reserved2).c_str(), Escaped(image.reserved3).c_str());
-  std::printf("version         %s\n", image.version ? VersionText(image.version).c_str() : "none");
-  std::printf("numbers         %zu", image.numbers.size());
-  for (uint32_t number : image.numbers) std::printf(" %u", number);
+  std::printf("title           %s\n", Escaped(PackageTitle).c_str());
+  std::printf("record          %s\n", Escaped(HeaderRecordText).c_str());
+  std::printf("welcome         %s\n", Escaped(WelcomeText).c_str());
+  std::printf("notfound        %s\n", Escaped(NotFoundText).c_str());
+  std::printf("reserved        %s %s %s\n", Escaped(ReservedText1).c_str(),
+              Escaped(ReservedText2).c_str(), Escaped(ReservedText3).c_str());
+  std::printf("version         %s\n", NewDbVersion ? VersionText(NewDbVersion).c_str() : "none");
+  std::printf("numbers         %u", PackageNumberCount);
+  for (WORD i = 0; i < PackageNumberCount; ++i)
+    std::printf(" %lu", static_cast<unsigned long>(PackageNumbers[i]));
   std::printf("\n");
-  Pairs("reserved pairs", image.reservedPairs);
-  Pairs("renames", image.renames);
-  std::printf("dirs            %zu\n", image.dirs.size());
-  for (const std::string& dir : image.dirs) std::printf("  %s\n", dir.c_str());
-  std::printf("accepted        %zu\n", image.builds.size());
-  for (uint16_t build : image.builds) std::printf("  %s\n", VersionText(build).c_str());
+  Pairs("reserved pairs", ReservedPairs);
+  Pairs("renames", RenameRules);
+  std::printf("dirs            %u\n", PackageDirs.count);
+  for (WORD i = 0; i < PackageDirs.count; ++i)
+    std::printf("  %s\n", Name(PackageDirs.firsts[i]).c_str());
+  std::printf("accepted        %u\n", AcceptedBuildCount);
+  for (WORD i = 0; i < AcceptedBuildCount; ++i)
+    std::printf("  %s\n", VersionText(AcceptedBuilds[i]).c_str());
 
-  uint64_t total = 0;
-  for (const ImageEntry& entry : image.entries) total += entry.installedSize;
-  std::printf("files           %zu, %llu bytes installed\n", image.entries.size(),
-              static_cast<unsigned long long>(total));
+  std::printf("files           %u, %lu bytes installed\n", PackageTable->count,
+              static_cast<unsigned long>(PackageTable->totalSize));
   std::printf("  %-4s %-10s %-10s %-10s %-24s %-12s %-8s %-8s %s\n", "#", "offset", "archive",
               "installed", "name", "member", "method", "crc", "stamp");
-  for (size_t i = 0; i < image.entries.size(); ++i) {
-    const ImageEntry& entry = image.entries[i];
-    std::printf("  %-4zu %-10llu %-10u %-10u %-24s ", i,
-                static_cast<unsigned long long>(entry.archiveOffset), entry.archiveSize,
-                entry.installedSize, entry.name.c_str());
-    if (i == 0 && IsDecompressorName(entry.name)) {
+  for (WORD i = 0; i < PackageTable->count; ++i) {
+    const PackageEntry* entry = PackageTable->entry[i];
+    std::printf("  %-4u %-10lu %-10lu %-10lu %-24s ", i,
+                static_cast<unsigned long>(entry->archiveOffset),
+                static_cast<unsigned long>(entry->archiveSize),
+                static_cast<unsigned long>(entry->installedSize), Name(entry->name).c_str());
+    if (uint64_t{entry->archiveOffset} + entry->archiveSize > package.fileSize) {
+      std::printf("(its archive runs past the end of the file)\n");
+      continue;
+    }
+    if (i == 0 && PkgCarriesDecompressor()) {
       std::printf("(the decompressor library, carried as it is)\n");
       continue;
     }
     std::vector<ZipMember> members;
-    std::string archive = file.substr(entry.archiveOffset, entry.archiveSize);
-    if (!InspectZip(archive, &members, &error)) {
+    if (!InspectZipFile(path, entry->archiveOffset, entry->archiveSize, &members, &error)) {
       std::printf("(%s)\n", error.c_str());
       continue;
     }
     for (size_t m = 0; m < members.size(); ++m) {
       const ZipMember& member = members[m];
       if (m) std::printf("  %-4s %-10s %-10s %-10s %-24s ", "", "", "", "", "");
-      std::printf("%-12s %-8s %08X %s%s%s\n", member.name.c_str(),
-                  member.method == 0   ? "stored"
-                  : member.method == 8 ? "deflated"
-                                       : "other",
-                  member.crc, DosStampText(member.dosDate).c_str(),
-                  member.size != entry.installedSize ? "  (size differs)" : "",
+      std::printf("%-12s %-8s %08X %s%s%s\n", tools::Echo(member.name).c_str(),
+                  MethodName(member.method), member.crc, DosStampText(member.dosDate).c_str(),
+                  member.size != entry->installedSize ? "  (size differs)" : "",
                   members.size() != 1 ? "  (more than one member)" : "");
     }
   }

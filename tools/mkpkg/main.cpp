@@ -8,6 +8,8 @@
 #include <string>
 
 #include "build.h"
+#include "w16/layer.h"
+#include "w16/windows.h"
 
 namespace {
 
@@ -26,10 +28,12 @@ const char kHelp[] =
     "        dialog's font and size: 'MANIFEST:LINE: warning: ...' when it would\n"
     "        be cut (the package is still built).\n"
     "list    prints the marker, the header, the lists and the file table of a\n"
-    "        package or a setup program, with each archive's member and CRC.\n"
-    "verify  extracts every archive with the unzip.dll beside mkpkg (or --unzip),\n"
-    "        on a private temporary machine, and checks names, sizes, CRCs and\n"
-    "        dates. The package's own unzip.dll runs only with --use-package-unzip.\n"
+    "        package or a setup program, as setup reads them, with each archive's\n"
+    "        member and CRC.\n"
+    "verify  reads the package as setup does and extracts every archive with the\n"
+    "        unzip.dll beside mkpkg (or --unzip), on a private temporary machine,\n"
+    "        and checks names, sizes, CRCs and dates. The package's own unzip.dll\n"
+    "        runs only with --use-package-unzip.\n"
     "\n"
     "MANIFEST, one 'KEY = VALUE' a line; blank lines and lines starting with #\n"
     "are skipped; FILE paths are relative to the manifest's folder:\n"
@@ -46,7 +50,7 @@ const char kHelp[] =
     "  accept = M.m | N     an accepted client build (at most 64); N is the word\n"
     "  number = N           the number list (not used by setup)\n"
     "  preserve = PATTERN   a file never installed (TOOL\\*.INI)\n"
-    "  rename = OLD -> NEW  a deferred rename\n"
+    "  rename = OLD -> NEW  a deferred rename; NEW is a plain name or *.EXT\n"
     "  reserved-pair = A -> B  the reserved pair list (not used by setup)\n"
     "  dir = NAME           a directory made in the destination\n"
     "  unzip = beside | none | FILE   carry unzip.dll as the first entry\n"
@@ -54,7 +58,9 @@ const char kHelp[] =
     "  zip NAME = FILE      a ready ZIP archive of exactly one member\n"
     "NAME is the path below the destination, with backslashes (system\\ole2.dll\n"
     "goes to the Windows system directory, IDB\\MERGE.DB is merged), at most 139\n"
-    "characters, without a drive, a leading backslash or '..'.\n";
+    "characters, without a drive, a leading backslash, '..', a control character\n"
+    "or any of \" * < > ? |. A dir and a pattern are paths like it (a pattern has\n"
+    "its wildcards in its file name only).\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "mkpkg: %s (mkpkg --help tells how)\n", message);
@@ -71,6 +77,15 @@ int main(int argc, char** argv) {
   unsetenv("W16_SCRIPT");
   unsetenv("W16_TRANSCRIPT");
   unsetenv("W16_SNAPSHOTS");
+  // The program's reader and staging ask the person when memory or the disk
+  // runs short; a tool has no one to ask, so it says so and gives up.
+  w16::SetMessageBoxHook([](HWND, const char* text, const char*, UINT) {
+    std::string line = text;
+    for (char& c : line)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "mkpkg: %s\n", line.c_str());
+    return IDCANCEL;
+  });
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kHelp, stdout);

@@ -2,10 +2,13 @@
 //
 // Every limit of the package format is checked here, at the line that breaks
 // it, so that a package author learns of a text that is too long or a name
-// that the program would refuse before anything is built.
+// that the program would refuse before anything is built. The limits and the
+// name rule are the program's own (package.h, PkgNameProblem).
 #include "manifest.h"
 
 #include "../common/echo.h"
+#include "names.h"
+#include "package/package.h"
 
 #include <cctype>
 #include <cerrno>
@@ -21,10 +24,9 @@ namespace fs = std::filesystem;
 namespace mkpkg {
 namespace {
 
-constexpr size_t kEntryNameMax = 143 - 3 - 1;  // "C:\" + "\" + name within 143
-constexpr size_t kListStringMax = 127;
+constexpr size_t kListStringMax = LIST_STRING_FIELD - 1;
 constexpr size_t kFileCountMax = 65535;
-constexpr size_t kAcceptedMax = 64;
+constexpr size_t kAcceptedMax = ACCEPTED_BUILDS_MAX;
 
 std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t\r");
@@ -103,10 +105,14 @@ struct TextField {
 
 const std::map<std::string, TextField>& TextFields() {
   static const std::map<std::string, TextField> fields = {
-      {"reserved1", {&Manifest::reserved1, 143}}, {"reserved2", {&Manifest::reserved2, 63}},
-      {"reserved3", {&Manifest::reserved3, 127}}, {"title", {&Manifest::title, 63}},
-      {"record", {&Manifest::record, 31}},        {"welcome", {&Manifest::welcome, 511}},
-      {"notfound", {&Manifest::notFound, 255}},   {"marker", {&Manifest::markerText, 19}},
+      {"reserved1", {&Manifest::reserved1, RESERVED_TEXT1_FIELD - 1}},
+      {"reserved2", {&Manifest::reserved2, RESERVED_TEXT2_FIELD - 1}},
+      {"reserved3", {&Manifest::reserved3, RESERVED_TEXT3_FIELD - 1}},
+      {"title", {&Manifest::title, sizeof(PackageTitle) - 1}},
+      {"record", {&Manifest::record, sizeof(HeaderRecordText) - 1}},
+      {"welcome", {&Manifest::welcome, sizeof(WelcomeText) - 1}},
+      {"notfound", {&Manifest::notFound, sizeof(NotFoundText) - 1}},
+      {"marker", {&Manifest::markerText, MARKER_TEXT_FIELD - 1}},
   };
   return fields;
 }
@@ -159,7 +165,8 @@ class Reader {
       return Fail(std::string(what) + " holds a zero byte, where setup would end it", error);
     if (text.size() > kListStringMax)
       return Fail(std::string(what) + " is " + std::to_string(text.size()) +
-                      " characters long; a list string holds at most 127",
+                      " characters long; a list string holds at most " +
+                      std::to_string(kListStringMax),
                   error);
     return true;
   }
@@ -197,7 +204,7 @@ class Reader {
         return Fail("build '" + Echo(value) + "' is not MAJOR.MINOR or a number below 65536",
                     error);
       if (manifest_->builds.size() == kAcceptedMax)
-        return Fail("more than 64 accepted builds", error);
+        return Fail("more than " + std::to_string(kAcceptedMax) + " accepted builds", error);
       manifest_->builds.push_back(word);
       return true;
     }
@@ -209,7 +216,7 @@ class Reader {
       return ListCount(manifest_->numbers.size(), error);
     }
     if (key == "dir") {
-      std::string problem = EntryNameProblem(value);
+      std::string problem = NameProblem(value, PKG_NAME_DIR);
       if (!problem.empty()) return Fail("directory '" + Echo(value) + "': " + problem, error);
       if (!ListString(value, "the directory name", error)) return false;
       manifest_->dirs.push_back(value);
@@ -228,6 +235,14 @@ class Reader {
       if (!ListString(pair.first, "the first name", error) ||
           !ListString(pair.second, "the second name", error))
         return false;
+      if (key != "reserved-pair") {
+        std::string problem = NameProblem(pair.first, PKG_NAME_PATTERN);
+        if (!problem.empty())
+          return Fail("pattern '" + Echo(pair.first) + "': " + problem, error);
+        problem = pair.second.empty() ? "" : NameProblem(pair.second, PKG_NAME_REPLACEMENT);
+        if (!problem.empty())
+          return Fail("new name '" + Echo(pair.second) + "': " + problem, error);
+      }
       auto& list = key == "reserved-pair" ? manifest_->reservedPairs : manifest_->renames;
       list.push_back(pair);
       return ListCount(list.size(), error);
@@ -247,7 +262,7 @@ class Reader {
         return Fail(key + " needs a package name: " + key + " NAME = PATH", error);
       if (value.empty())
         return Fail(key + " " + Echo(argument) + " needs a host file after '='", error);
-      std::string problem = EntryNameProblem(argument);
+      std::string problem = NameProblem(argument, PKG_NAME_ENTRY);
       if (!problem.empty()) return Fail("package name '" + Echo(argument) + "': " + problem, error);
       if (Lower(argument) == "unzip.dll")
         return Fail("the decompressor goes in with 'unzip = beside' or 'unzip = PATH'", error);
@@ -270,26 +285,6 @@ class Reader {
 };
 
 }  // namespace
-
-std::string EntryNameProblem(const std::string& name) {
-  if (name.empty()) return "empty";
-  if (name.size() > kEntryNameMax)
-    return std::to_string(name.size()) + " characters; at most 139 fit behind any destination";
-  if (name.find(':') != std::string::npos) return "names a drive";
-  if (name[0] == '\\' || name[0] == '/') return "is not relative to the destination";
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && name[i] != '\\' && name[i] != '/') {
-      if (static_cast<unsigned char>(name[i]) < 0x20) return "holds a control character";
-      continue;
-    }
-    std::string part = name.substr(start, i - start);
-    if (part.empty()) return "has an empty component";
-    if (part == "..") return "leaves the destination ('..')";
-    start = i + 1;
-  }
-  return "";
-}
 
 bool ParseVersion(const std::string& text, uint16_t* word) {
   size_t dot = text.find('.');

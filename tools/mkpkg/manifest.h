@@ -48,10 +48,6 @@ struct Manifest {
 bool ReadManifest(const std::string& path, const std::string& besideUnzip, Manifest* manifest,
                   std::string* error);
 
-// The checks that the program applies to a package entry name; "" when the
-// name is acceptable, else what is wrong with it.
-std::string EntryNameProblem(const std::string& name);
-
 // "2.6" -> 0x0602 (low byte major, high byte minor); a plain number (decimal
 // or 0x hexadecimal) is taken as the word itself.
 bool ParseVersion(const std::string& text, uint16_t* word);

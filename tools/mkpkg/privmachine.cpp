@@ -1,23 +1,35 @@
-// privmachine.cpp - mkpkg's private temporary machine (privmachine.h).
+// privmachine.cpp - mkpkg's private temporary machine (privmachine.h), made
+// by the layer's one machine maker.
 #include "privmachine.h"
-
-#include <filesystem>
 
 #include "w16/layer.h"
 
-namespace fs = std::filesystem;
-
 namespace mkpkg {
+namespace {
 
-bool PrivateMachine::Open(std::string* error) {
+// machine.ini takes a folder as the rest of its line, up to a comment.
+bool IniCanHold(const std::string& folder) {
+  if (folder.empty() || folder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    return false;
+  return folder.find(" ;") == std::string::npos && folder.find("\t;") == std::string::npos &&
+         folder.back() != ' ' && folder.back() != '\t';
+}
+
+}  // namespace
+
+bool PrivateMachine::Open(std::string* error, const std::string& packageFolder) {
+  if (!packageFolder.empty() && !IniCanHold(packageFolder)) {
+    *error = packageFolder + ": a folder whose name the platform layer cannot be given";
+    return false;
+  }
   w16::MachineSpec spec;
-  spec.drives = {w16::MachineDriveSpec()};  // C: alone
+  spec.drives = {{'C', "fixed", "", "", ""}, {'D', "fixed", "", "", ""}};
+  if (!packageFolder.empty()) {
+    spec.drives.push_back({'P', "fixed", packageFolder, "", ""});
+    spec.extraIni = "[drive P]\nreadonly=yes\n";
+  }
   spec.running = "no";
-  if (!w16::MakeTemporaryMachine("mkpkg-machine", spec, &folder_, error)) return false;
-  std::error_code ec;
-  fs::create_directories(folder_ + "/drive_c/OUT", ec);
-  if (ec) *error = "cannot make " + folder_ + "/drive_c/OUT: " + ec.message();
-  return !ec;
+  return w16::MakeTemporaryMachine("mkpkg-machine", spec, &folder_, error);
 }
 
 PrivateMachine::~PrivateMachine() {

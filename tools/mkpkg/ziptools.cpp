@@ -1,7 +1,9 @@
 // ziptools.cpp - ZIP archives in memory through minizip (see ziptools.h).
 #include "ziptools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <zip.h>
 
@@ -13,22 +15,31 @@
 namespace mkpkg {
 namespace {
 
-// One archive in a string, as minizip's file functions see it: read from
-// SOURCE, or written into SINK (which SOURCE then also names).
+// One archive as minizip's file functions see it: read from SOURCE, or
+// written into SINK (which SOURCE then also names); or read from the SIZE
+// bytes at OFFSET of the host file FD, piecewise.
 struct MemoryFile {
   const std::string* source;
   std::string* sink;
   size_t position = 0;
+  int fd = -1;
+  uint64_t offset = 0, size = 0;
+
+  uint64_t Size() const { return fd >= 0 ? size : source->size(); }
 };
 
 voidpf ZCALLBACK MemoryOpen(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK MemoryRead(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* file = static_cast<MemoryFile*>(stream);
-  size_t available =
-      file->position < file->source->size() ? file->source->size() - file->position : 0;
-  size_t count = std::min<size_t>(size, available);
-  std::memcpy(buffer, file->source->data() + file->position, count);
+  uint64_t available = file->position < file->Size() ? file->Size() - file->position : 0;
+  size_t count = static_cast<size_t>(std::min<uint64_t>(size, available));
+  if (file->fd >= 0 && count != 0) {
+    ssize_t got = pread(file->fd, buffer, count, static_cast<off_t>(file->offset + file->position));
+    count = got > 0 ? static_cast<size_t>(got) : 0;
+  } else {
+    std::memcpy(buffer, file->source->data() + file->position, count);
+  }
   file->position += count;
   return static_cast<uLong>(count);
 }
@@ -50,8 +61,8 @@ long ZCALLBACK MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* file = static_cast<MemoryFile*>(stream);
   uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
                   : origin == ZLIB_FILEFUNC_SEEK_CUR ? file->position
-                                                     : file->source->size();
-  if (base + offset > file->source->size()) return -1;
+                                                     : file->Size();
+  if (base + offset > file->Size()) return -1;
   file->position = static_cast<size_t>(base + offset);
   return 0;
 }
@@ -91,6 +102,37 @@ class MemoryZip {
   zlib_filefunc64_def funcs_;
   unzFile zip_ = nullptr;
 };
+
+// The members of an opened archive's central directory.
+bool ListMembers(unzFile zip, std::vector<ZipMember>* members, std::string* error) {
+  members->clear();
+  if (!zip) {
+    *error = "not a ZIP archive (no readable central directory)";
+    return false;
+  }
+  int result = unzGoToFirstFile(zip);
+  while (result == UNZ_OK) {
+    unz_file_info64 info;
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
+    ZipMember member;
+    member.name.assign(name, std::min<size_t>(info.size_filename, sizeof(name) - 1));
+    member.method = static_cast<uint16_t>(info.compression_method);
+    member.flags = static_cast<uint16_t>(info.flag);
+    member.crc = static_cast<uint32_t>(info.crc);
+    member.dosDate = static_cast<uint32_t>(info.dosDate);
+    member.compressedSize = info.compressed_size;
+    member.size = info.uncompressed_size;
+    members->push_back(member);
+    result = unzGoToNextFile(zip);
+  }
+  if (result != UNZ_END_OF_LIST_OF_FILE) {
+    *error = "damaged central directory";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -144,35 +186,26 @@ bool MakeOneMemberZip(const std::string& content, const std::string& memberName,
 }
 
 bool InspectZip(const std::string& archive, std::vector<ZipMember>* members, std::string* error) {
-  members->clear();
   MemoryZip opened(archive);
-  unzFile zip = opened.get();
-  if (!zip) {
-    *error = "not a ZIP archive (no readable central directory)";
+  return ListMembers(opened.get(), members, error);
+}
+
+bool InspectZipFile(const std::string& path, uint64_t offset, uint64_t size,
+                    std::vector<ZipMember>* members, std::string* error) {
+  MemoryFile file{nullptr, nullptr};
+  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file.fd < 0) {
+    *error = path + ": cannot be read";
     return false;
   }
-  int result = unzGoToFirstFile(zip);
-  while (result == UNZ_OK) {
-    unz_file_info64 info;
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-      break;
-    ZipMember member;
-    member.name.assign(name, std::min<size_t>(info.size_filename, sizeof(name) - 1));
-    member.method = static_cast<uint16_t>(info.compression_method);
-    member.flags = static_cast<uint16_t>(info.flag);
-    member.crc = static_cast<uint32_t>(info.crc);
-    member.dosDate = static_cast<uint32_t>(info.dosDate);
-    member.compressedSize = info.compressed_size;
-    member.size = info.uncompressed_size;
-    members->push_back(member);
-    result = unzGoToNextFile(zip);
-  }
-  if (result != UNZ_END_OF_LIST_OF_FILE) {
-    *error = "damaged central directory";
-    return false;
-  }
-  return true;
+  file.offset = offset;
+  file.size = size;
+  zlib_filefunc64_def funcs = MemoryFuncs(&file);
+  unzFile zip = unzOpen2_64("region", &funcs);
+  bool ok = ListMembers(zip, members, error);
+  if (zip) unzClose(zip);
+  close(file.fd);
+  return ok;
 }
 
 bool TestZip(const std::string& archive, std::string* error) {

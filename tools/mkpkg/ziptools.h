@@ -1,7 +1,8 @@
-// ziptools.h - the ZIP archives of a package, in memory: making the
-// one-member archive of a host file, reading an archive's central directory,
-// and testing that every member inflates to its stored CRC. minizip over
-// zlib does the format; these only move bytes in and out of memory.
+// ziptools.h - the ZIP archives of a package: making the one-member archive
+// of a host file in memory, reading an archive's central directory (in
+// memory, or where it lies in a host file, read piecewise), and testing that
+// every member inflates to its stored CRC. minizip over zlib does the
+// format; these only move the bytes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ bool MakeOneMemberZip(const std::string& content, const std::string& memberName,
 
 // The members listed in the central directory.
 bool InspectZip(const std::string& archive, std::vector<ZipMember>* members, std::string* error);
+// The same for the SIZE bytes at OFFSET of the host file PATH.
+bool InspectZipFile(const std::string& path, uint64_t offset, uint64_t size,
+                    std::vector<ZipMember>* members, std::string* error);
 
 // Inflates every member and checks its size and CRC.
 bool TestZip(const std::string& archive, std::string* error);

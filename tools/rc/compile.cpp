@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "../common/hostfile.h"
+#include "bytes.h"
 #include "rc.h"
 #include "w16/windows.h"
 
@@ -310,24 +311,6 @@ class Lexer {
   std::map<std::string, uint32_t> defines_;
 };
 
-// ---- Output bytes ------------------------------------------------------------
-
-struct Bytes {
-  std::vector<uint8_t> data;
-  void Byte(uint32_t v) { data.push_back(static_cast<uint8_t>(v)); }
-  void Word(uint32_t v) {
-    Byte(v);
-    Byte(v >> 8);
-  }
-  void Dword(uint32_t v) {
-    Word(v);
-    Word(v >> 16);
-  }
-  void Text(const std::string& s) {
-    data.insert(data.end(), s.begin(), s.end());
-    Byte(0);
-  }
-};
 
 // ---- Statements --------------------------------------------------------------
 
@@ -506,15 +489,7 @@ class Parser {
 
   // ---- DIALOG ----
 
-  struct Control {
-    int64_t x, y, cx, cy, id;
-    uint32_t style;
-    uint8_t classByte;      // 0x80.. or 0 for a class name
-    std::string className;
-    bool textIsOrdinal;
-    uint16_t ordinal;
-    std::string text;
-  };
+  using Control = DialogItem;
 
   void Dialog(Bytes* out) {
     int64_t x = Word("x");
@@ -555,38 +530,17 @@ class Parser {
     Advance();
     if (controls.size() > 255) Fail("a dialog holds at most 255 controls");
 
-    out->Dword(style);
-    out->Byte(static_cast<uint32_t>(controls.size()));
-    out->Word(static_cast<uint32_t>(x));
-    out->Word(static_cast<uint32_t>(y));
-    out->Word(static_cast<uint32_t>(cx));
-    out->Word(static_cast<uint32_t>(cy));
-    out->Text("");  // menu
-    out->Text("");  // class
-    out->Text(caption);
-    if (style & DS_SETFONT) {
-      out->Word(static_cast<uint32_t>(points));
-      out->Text(face);
-    }
-    for (const Control& c : controls) {
-      out->Word(static_cast<uint32_t>(c.x));
-      out->Word(static_cast<uint32_t>(c.y));
-      out->Word(static_cast<uint32_t>(c.cx));
-      out->Word(static_cast<uint32_t>(c.cy));
-      out->Word(static_cast<uint32_t>(c.id));
-      out->Dword(c.style);
-      if (c.classByte != 0)
-        out->Byte(c.classByte);
-      else
-        out->Text(c.className);
-      if (c.textIsOrdinal) {
-        out->Byte(0xFF);
-        out->Word(c.ordinal);
-      } else {
-        out->Text(c.text);
-      }
-      out->Byte(0);  // no extra bytes
-    }
+    DialogTemplate dialog;
+    dialog.style = style;
+    dialog.x = static_cast<int>(x);
+    dialog.y = static_cast<int>(y);
+    dialog.cx = static_cast<int>(cx);
+    dialog.cy = static_cast<int>(cy);
+    dialog.caption = caption;
+    dialog.points = static_cast<int>(points);
+    dialog.face = face;
+    dialog.items = std::move(controls);
+    out->data = EncodeDialog(dialog);
   }
 
   static uint8_t ClassByte(const std::string& name) {

@@ -1,6 +1,7 @@
 // emit.cpp - the C++ source that carries the compiled resources into the
-// program: one byte array per resource, the table of them, and a static
-// initialiser that registers the table with the layer.
+// program: one byte array per resource, the table of them, a static
+// initialiser that registers the table with the layer, and the table by
+// name for the tests that run on it.
 #include <cstdio>
 
 #include "rc.h"
@@ -36,8 +37,11 @@ std::string TableSource(const std::vector<Resource>& resources, const std::strin
   }
   if (resources.empty()) out += "    {0, 0, nullptr, 0},\n";
   out += "};\n\n";
-  out += "struct Registration {\n  Registration() { w16::RegisterResourceTable(kTable, " +
-         std::to_string(resources.size()) + "); }\n} registration;\n\n}  // namespace\n";
+  const std::string count = std::to_string(resources.size());
+  out += "struct Registration {\n  Registration() { w16::RegisterResourceTable(kTable, " + count +
+         "); }\n} registration;\n\n}  // namespace\n\n";
+  out += "const w16::ResourceEntry* CompiledResourceTable(size_t* count) {\n  *count = " + count +
+         ";\n  return kTable;\n}\n";
   return out;
 }
 

@@ -16,7 +16,7 @@
 namespace rc {
 
 struct Resource {
-  uint16_t type;              // RT_DIALOG, RT_ICON, RT_BITMAP, RT_RCDATA
+  uint16_t type;  // RT_DIALOG, RT_ICON, RT_BITMAP, RT_RCDATA
   uint16_t id;
   std::vector<uint8_t> data;  // the layer's format for the type
   std::string origin;         // "FILE:LINE" of its statement, for messages
@@ -32,8 +32,37 @@ bool CompileText(const std::string& text, const std::string& name, const std::st
                  std::vector<Resource>* out, std::string* error);
 
 // A C++ source that holds every resource's bytes and registers the table
-// with w16::RegisterResourceTable at static initialisation.
+// with w16::RegisterResourceTable at static initialisation. It also defines
+// `const w16::ResourceEntry* CompiledResourceTable(size_t* count)`, the
+// table itself, for tests that run on the compiled resources (and register
+// a copy with one entry changed).
 std::string TableSource(const std::vector<Resource>& resources, const std::string& scriptName);
+
+// One control of a dialog template.
+struct DialogItem {
+  int x = 0, y = 0, cx = 0, cy = 0;
+  int id = 0;  // written as 16 bits (-1 is 0xFFFF)
+  uint32_t style = 0;
+  uint8_t classByte = 0;  // 0x80 button, 0x81 edit, 0x82 static, ...; 0: className
+  std::string className;
+  bool textIsOrdinal = false;  // an icon's resource id in place of the text
+  uint16_t ordinal = 0;
+  std::string text;
+};
+
+// A dialog template; the font is written when style has DS_SETFONT.
+struct DialogTemplate {
+  uint32_t style = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  std::string caption;
+  int points = 0;
+  std::string face;
+  std::vector<DialogItem> items;  // at most 255
+};
+
+// The RT_DIALOG bytes of a template, in the layout of w16/layer.h: the one
+// writer of that layout, for the compiler and for the layer's tests.
+std::vector<uint8_t> EncodeDialog(const DialogTemplate& dialog);
 
 // The style names the scripts may use, with their documented values; false
 // for an unknown name.

@@ -188,6 +188,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 // bad DC.
 DWORD WINAPI MoveTo(HDC hdc, int nXPos, int nYPos) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "MoveTo(%#x, %d, %d)%s", NumberOf(hdc), nXPos, nYPos, dc ? "" : " = 0");
   if (dc == nullptr) return 0;
   POINT previous = dc->state.position;
   dc->state.position = POINT{nXPos, nYPos};
@@ -196,6 +197,7 @@ DWORD WINAPI MoveTo(HDC hdc, int nXPos, int nYPos) {
 
 BOOL WINAPI MoveToEx(HDC hdc, int nXPos, int nYPos, LPPOINT lpPoint) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "MoveToEx(%#x, %d, %d)%s", NumberOf(hdc), nXPos, nYPos, dc ? "" : " = 0");
   if (dc == nullptr) return FALSE;
   if (lpPoint != nullptr) *lpPoint = dc->state.position;
   dc->state.position = POINT{nXPos, nYPos};

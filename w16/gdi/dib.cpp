@@ -194,6 +194,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int XDest, int YDest, int cx, int cy, int 
                              UINT uStartScan, UINT cScanLines, const void FAR* lpvBits,
                              const BITMAPINFO FAR* lpbmi, UINT fuColorUse) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "SetDIBitsToDevice(%#x, %d,%d %dx%d <- %d,%d, lines %u+%u)", NumberOf(hdc),
+            XDest, YDest, cx, cy, XSrc, YSrc, uStartScan, cScanLines);
   Dib dib;
   if (dc == nullptr || cx <= 0 || cy <= 0 || cScanLines == 0 ||
       !ReadDib(*dc, lpbmi, lpvBits, fuColorUse, &dib))

@@ -6,7 +6,9 @@
 // its width at every point of the line. Leaves out dashed pens and the
 // drawing modes of SetROP2 (always R2_COPYPEN).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "gdi/objects.h"
 #include "gdi/palette.h"
@@ -19,6 +21,14 @@ namespace gdi {
 namespace {
 
 constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
+
+// A rectangle as the trace shows it.
+std::string Shown(const RECT* r) {
+  if (r == nullptr) return "null";
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d-%d,%d", r->left, r->top, r->right, r->bottom);
+  return text;
+}
 
 RECT Normalized(int l, int t, int r, int b) {
   return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
@@ -97,6 +107,7 @@ using namespace w16::gdi;
 // becomes the current position. A null pen only moves. FALSE for a bad DC.
 BOOL WINAPI LineTo(HDC hdc, int nXEnd, int nYEnd) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "LineTo(%#x, %d, %d)%s", NumberOf(hdc), nXEnd, nYEnd, dc ? "" : " = 0");
   if (dc == nullptr) return FALSE;
   POINT from = dc->state.position;
   POINT to{nXEnd, nYEnd};
@@ -112,6 +123,8 @@ BOOL WINAPI LineTo(HDC hdc, int nXEnd, int nYEnd) {
 // at the bottom, as on the platform. Corners may come in either order.
 BOOL WINAPI Rectangle(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "Rectangle(%#x, %d,%d-%d,%d)%s", NumberOf(hdc), nLeftRect, nTopRect, nRightRect,
+            nBottomRect, dc ? "" : " = 0");
   if (dc == nullptr) return FALSE;
   RECT r = Normalized(nLeftRect, nTopRect, nRightRect, nBottomRect);
   GdiObject* pen = LookupNumber(dc->state.pen);
@@ -134,6 +147,8 @@ BOOL WINAPI Rectangle(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int 
 int WINAPI FrameRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
   DcRecord* dc = LookupDc(hdc);
   GdiObject* brush = Lookup(hbr, ObjectKind::Brush);
+  W16_TRACE("gdi", "FrameRect(%#x, %s, %#x)%s", NumberOf(hdc), Shown(lprc).c_str(), NumberOf(hbr),
+            dc && brush && lprc ? "" : " = 0");
   if (dc == nullptr || brush == nullptr || lprc == nullptr) return 0;
   uint32_t pixel = 0;
   if (BrushPixel(*dc, *brush, &pixel)) FrameLogical(*dc, *lprc, 1, pixel);
@@ -145,6 +160,8 @@ int WINAPI FrameRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
 int WINAPI FillRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
   DcRecord* dc = LookupDc(hdc);
   GdiObject* brush = Lookup(hbr, ObjectKind::Brush);
+  W16_TRACE("gdi", "FillRect(%#x, %s, %#x)%s", NumberOf(hdc), Shown(lprc).c_str(), NumberOf(hbr),
+            dc && brush && lprc ? "" : " = 0");
   if (dc == nullptr || brush == nullptr || lprc == nullptr) return 0;
   uint32_t pixel = 0;
   if (BrushPixel(*dc, *brush, &pixel)) FillLogical(*dc, *lprc, pixel);
@@ -155,6 +172,7 @@ int WINAPI FillRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
 // index, which gives the complementary static colour).
 void WINAPI InvertRect(HDC hdc, LPCRECT lprc) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "InvertRect(%#x, %s)", NumberOf(hdc), Shown(lprc).c_str());
   if (dc == nullptr || lprc == nullptr) return;
   PatternAreas(ClipArea(*dc, *lprc), RopIndex(DSTINVERT), 0);
 }
@@ -166,6 +184,9 @@ void WINAPI InvertRect(HDC hdc, LPCRECT lprc) {
 BOOL WINAPI PatBlt(HDC hdc, int nLeftRect, int nTopRect, int nwidth, int nheight, DWORD fdwRop) {
   DcRecord* dc = LookupDc(hdc);
   uint8_t rop = RopIndex(fdwRop);
+  W16_TRACE("gdi", "PatBlt(%#x, %d,%d %dx%d, rop %#lx)%s", NumberOf(hdc), nLeftRect, nTopRect,
+            nwidth, nheight, static_cast<unsigned long>(fdwRop),
+            dc && !RopUsesSource(rop) ? "" : " = 0");
   if (dc == nullptr || RopUsesSource(rop)) return FALSE;
   uint32_t pattern = 0;
   if (RopUsesPattern(rop)) {
@@ -181,6 +202,8 @@ BOOL WINAPI PatBlt(HDC hdc, int nLeftRect, int nTopRect, int nwidth, int nheight
 // CLR_INVALID outside the clip or for a bad DC, and nothing is drawn.
 COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "SetPixel(%#x, %d, %d, %#lx)", NumberOf(hdc), nXPos, nYPos,
+            static_cast<unsigned long>(clrref));
   if (dc == nullptr) return kInvalidColor;
   int x = nXPos + dc->origin.x, y = nYPos + dc->origin.y;
   std::vector<RECT> clip = ClipRects(*dc);
@@ -194,6 +217,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
 // or for a bad DC.
 COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "GetPixel(%#x, %d, %d)", NumberOf(hdc), nXPos, nYPos);
   if (dc == nullptr) return kInvalidColor;
   int x = nXPos + dc->origin.x, y = nYPos + dc->origin.y;
   if (!InClip(ClipRects(*dc), x, y)) return kInvalidColor;

@@ -179,6 +179,7 @@ using namespace w16::gdi;
 // or an icon that is neither a resource icon nor one of the platform's.
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON hicon) {
   DcRecord* dc = LookupDc(hdc);
+  W16_TRACE("gdi", "DrawIcon(%#x, %d, %d, %p)", NumberOf(hdc), x, y, static_cast<void*>(hicon));
   if (dc == nullptr || hicon == nullptr) return FALSE;
   if (const BITMAPINFOHEADER* image = w16::IconImage(hicon)) return DrawImage(*dc, x, y, image);
   const Picture* picture = PlatformIcon(reinterpret_cast<uintptr_t>(hicon));

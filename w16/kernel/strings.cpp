@@ -36,11 +36,6 @@ int CompareFolded(const unsigned char* a, const unsigned char* b) {
   }
 }
 
-bool Tracing() {
-  static const bool tracing = TraceEnabled("string");
-  return tracing;
-}
-
 // Converts a string in place, or a single character when the pointer's high
 // bits are 0 (the platform's convention: the character is in the low byte
 // and the result carries the converted character the same way).
@@ -58,22 +53,26 @@ LPSTR Convert(LPSTR text, unsigned char (*map)(unsigned char)) {
 // lstrcpy: the platform faults on a null pointer; we copy nothing and give
 // NULL.
 extern "C" LPSTR WINAPI lstrcpy(LPSTR lpszString1, LPCSTR lpszString2) {
-  if (lpszString1 == nullptr || lpszString2 == nullptr) return nullptr;
-  if (w16::Tracing()) w16::TraceLine("string", "lstrcpy(\"%s\")", lpszString2);
-  return std::strcpy(lpszString1, lpszString2);
+  LPSTR result = lpszString1 != nullptr && lpszString2 != nullptr
+                     ? std::strcpy(lpszString1, lpszString2)
+                     : nullptr;
+  W16_TRACE("string", "lstrcpy(%p, \"%s\") = %p", static_cast<void*>(lpszString1),
+            lpszString2 ? lpszString2 : "(null)", static_cast<void*>(result));
+  return result;
 }
 
 // lstrcat: as lstrcpy for null pointers.
 extern "C" LPSTR WINAPI lstrcat(LPSTR lpszString1, LPCSTR lpszString2) {
+  W16_TRACE("string", "lstrcat(\"%s\", \"%s\")", lpszString1 ? lpszString1 : "(null)",
+            lpszString2 ? lpszString2 : "(null)");
   if (lpszString1 == nullptr || lpszString2 == nullptr) return nullptr;
-  if (w16::Tracing()) w16::TraceLine("string", "lstrcat(\"%s\", \"%s\")", lpszString1, lpszString2);
   return std::strcat(lpszString1, lpszString2);
 }
 
 // lstrlen: a null pointer has length 0.
 extern "C" int WINAPI lstrlen(LPCSTR lpszString) {
   int result = lpszString != nullptr ? static_cast<int>(std::strlen(lpszString)) : 0;
-  if (w16::Tracing()) w16::TraceLine("string", "lstrlen(%p) = %d", static_cast<const void*>(lpszString), result);
+  W16_TRACE("string", "lstrlen(%p) = %d", static_cast<const void*>(lpszString), result);
   return result;
 }
 
@@ -89,7 +88,7 @@ extern "C" int WINAPI lstrcmp(LPCSTR lpszString1, LPCSTR lpszString2) {
   int result = w16::CompareFolded(a, b);
   for (; result == 0 && *a != 0; ++a, ++b)
     if (*a != *b) result = w16::IsUpper(*a) ? 1 : -1;
-  if (w16::Tracing()) w16::TraceLine("string", "lstrcmp(\"%s\", \"%s\") = %d", first, second, result);
+  W16_TRACE("string", "lstrcmp(\"%s\", \"%s\") = %d", first, second, result);
   return result;
 }
 
@@ -99,20 +98,22 @@ extern "C" int WINAPI lstrcmpi(LPCSTR lpszString1, LPCSTR lpszString2) {
   const char* b = lpszString2 ? lpszString2 : "";
   int result = w16::CompareFolded(reinterpret_cast<const unsigned char*>(a),
                                   reinterpret_cast<const unsigned char*>(b));
-  if (w16::Tracing()) w16::TraceLine("string", "lstrcmpi(\"%s\", \"%s\") = %d", a, b, result);
+  W16_TRACE("string", "lstrcmpi(\"%s\", \"%s\") = %d", a, b, result);
   return result;
 }
 
 // AnsiUpper: in place; a pointer below 0x10000 is one character.
 extern "C" LPSTR WINAPI AnsiUpper(LPSTR lpszString) {
   LPSTR result = w16::Convert(lpszString, w16::ToUpper);
-  if (w16::Tracing()) w16::TraceLine("string", "AnsiUpper(%p) = %p", static_cast<void*>(lpszString), static_cast<void*>(result));
+  W16_TRACE("string", "AnsiUpper(%p) = %p", static_cast<void*>(lpszString),
+            static_cast<void*>(result));
   return result;
 }
 
 // AnsiLower: in place; a pointer below 0x10000 is one character.
 extern "C" LPSTR WINAPI AnsiLower(LPSTR lpszString) {
   LPSTR result = w16::Convert(lpszString, w16::ToLower);
-  if (w16::Tracing()) w16::TraceLine("string", "AnsiLower(%p) = %p", static_cast<void*>(lpszString), static_cast<void*>(result));
+  W16_TRACE("string", "AnsiLower(%p) = %p", static_cast<void*>(lpszString),
+            static_cast<void*>(result));
   return result;
 }

@@ -113,7 +113,7 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
-// Reads the drive table and the Windows directory out of STATE.ini.
+// Reads the drive table and the Windows directory out of machine.ini (STATE.ini).
 bool ReadDrives(MachineState& state, const std::string& iniPath, std::string* error) {
   auto fail = [&](int line, const std::string& what) {
     if (error) *error = iniPath + ":" + std::to_string(line) + ": " + what;

@@ -12,7 +12,9 @@
 // Key messages carry the key's character in the scan-code byte of lParam
 // (bits 16-23), so TranslateMessage can make WM_CHAR / WM_SYSCHAR from it;
 // bit 29 is set while Alt is down, as on the platform.
+#include <cstdio>
 #include <deque>
+#include <string>
 
 #include "user/driver.h"
 #include "user/wnd.h"
@@ -314,6 +316,19 @@ bool ModalStep(HWND dlg) {
 using namespace w16;
 using namespace w16::user;
 
+namespace {
+
+// One message as the trace shows it: window, number, both parameters.
+std::string Shown(const MSG& m) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%p %#06x %#x %#lx", static_cast<void*>(m.hwnd),
+                static_cast<unsigned>(m.message), static_cast<unsigned>(m.wParam),
+                static_cast<long>(m.lParam));
+  return text;
+}
+
+}  // namespace
+
 // GetMessage: waits until a message for the filter comes; FALSE for
 // WM_QUIT (which is taken), TRUE otherwise. A null window takes every
 // window's messages; a window also takes its children's.
@@ -325,6 +340,8 @@ BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilt
     WaitForInput();
   }
   if (lpmsg != nullptr) *lpmsg = m;
+  W16_TRACE("user", "GetMessage(%p) = %d: %s", static_cast<void*>(hwnd), m.message != WM_QUIT,
+            Shown(m).c_str());
   return m.message != WM_QUIT;
 }
 
@@ -342,31 +359,55 @@ BOOL WINAPI PeekMessage(LPMSG lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterL
     ScriptAtPump();
     found = Next(&m, hwnd, uFilterFirst, uFilterLast, remove);
   }
-  if (!found) return FALSE;
+  if (!found) {
+    W16_TRACE("user", "PeekMessage(%p, %#x) = 0", static_cast<void*>(hwnd), fuRemove);
+    return FALSE;
+  }
   if (lpmsg != nullptr) *lpmsg = m;
+  W16_TRACE("user", "PeekMessage(%p, %#x) = 1: %s", static_cast<void*>(hwnd), fuRemove,
+            Shown(m).c_str());
   return TRUE;
 }
 
 // TranslateMessage: a key press that gives a character posts WM_CHAR (or
 // WM_SYSCHAR with Alt) ahead of everything else; TRUE when it did.
-BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
-  if (lpmsg == nullptr) return FALSE;
-  if (lpmsg->message != WM_KEYDOWN && lpmsg->message != WM_SYSKEYDOWN) return FALSE;
-  char ch = static_cast<char>((lpmsg->lParam >> 16) & 0xFF);
-  if (ch == 0) return FALSE;
-  bool alt = (lpmsg->lParam & (1L << 29)) != 0;
-  MSG m = *lpmsg;
-  m.message = lpmsg->message == WM_SYSKEYDOWN && alt ? WM_SYSCHAR : WM_CHAR;
+namespace {
+
+// The character message a key press gives, posted ahead of everything else.
+bool PostCharacter(const MSG& key) {
+  if (key.message != WM_KEYDOWN && key.message != WM_SYSKEYDOWN) return false;
+  char ch = static_cast<char>((key.lParam >> 16) & 0xFF);
+  if (ch == 0) return false;
+  bool alt = (key.lParam & (1L << 29)) != 0;
+  MSG m = key;
+  m.message = key.message == WM_SYSKEYDOWN && alt ? WM_SYSCHAR : WM_CHAR;
   m.wParam = static_cast<unsigned char>(ch);
   State().posted.push_front(m);
-  return TRUE;
+  return true;
+}
+
+}  // namespace
+
+BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
+  if (lpmsg == nullptr) {
+    W16_TRACE("user", "TranslateMessage(null) = 0");
+    return FALSE;
+  }
+  bool posted = PostCharacter(*lpmsg);
+  W16_TRACE("user", "TranslateMessage(%s) = %d", Shown(*lpmsg).c_str(), posted);
+  return posted;
 }
 
 // DispatchMessage: calls the window's procedure; 0 for a message without a
 // live window. A WM_PAINT the procedure left unpainted is validated, so a
 // window that ignores WM_PAINT cannot make the queue spin.
 LRESULT WINAPI DispatchMessage(const MSG FAR* lpmsg) {
-  if (lpmsg == nullptr) return 0;
+  if (lpmsg == nullptr) {
+    W16_TRACE("user", "DispatchMessage(null) = 0");
+    return 0;
+  }
+  W16_TRACE("user", "DispatchMessage(%s)%s", Shown(*lpmsg).c_str(),
+            Find(lpmsg->hwnd) == nullptr ? " = 0 (no window)" : "");
   Window* w = Find(lpmsg->hwnd);
   if (w == nullptr) return 0;
   unsigned paintsBefore = w->paintCount;
@@ -381,6 +422,8 @@ LRESULT WINAPI DispatchMessage(const MSG FAR* lpmsg) {
 // 0 for a window that does not exist.
 LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
+  W16_TRACE("user", "SendMessage(%p, %#06x, %#x, %#lx)%s", static_cast<void*>(hwnd), uMsg, wParam,
+            static_cast<long>(lParam), w == nullptr ? " = 0 (no window)" : "");
   if (w == nullptr) return 0;
   return w->proc(hwnd, uMsg, wParam, lParam);
 }
@@ -389,13 +432,17 @@ LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 // a message that belongs to no window (GetMessage gives it, DispatchMessage
 // drops it).
 BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd != nullptr && Find(hwnd) == nullptr) return FALSE;
+  bool posted = hwnd == nullptr || Find(hwnd) != nullptr;
+  W16_TRACE("user", "PostMessage(%p, %#06x, %#x, %#lx) = %d", static_cast<void*>(hwnd), uMsg,
+            wParam, static_cast<long>(lParam), posted);
+  if (!posted) return FALSE;
   Post(hwnd, uMsg, wParam, lParam);
   return TRUE;
 }
 
 // PostQuitMessage: WM_QUIT comes when nothing else is pending.
 void WINAPI PostQuitMessage(int nExitCode) {
+  W16_TRACE("user", "PostQuitMessage(%d)", nExitCode);
   State().quit = true;
   State().quitCode = nExitCode;
 }

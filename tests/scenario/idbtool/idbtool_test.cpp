@@ -81,7 +81,8 @@ const char kDescription[] =
     "16777232 p hex 00 01 02FF\n"
     "0x01000011 b empty\n"
     "0x01000012 b file payload.bin\n"
-    "0x01000013 0x41 text \"a\\tb\\n\\\"q\\\"\\x7e\"\n";
+    "0x01000013 0x41 text \"a\\tb\\n\\\"q\\\"\\x7e\"\n"
+    "0x01000014 b hex\tAbcD  0e #ff\r\n";
 
 TEST_F(IdbtoolTest, MakeThenCheckAndGetEveryRecord) {
   Spit(Path("payload.bin"), std::string("\x00\x10\x20", 3));
@@ -91,7 +92,7 @@ TEST_F(IdbtoolTest, MakeThenCheckAndGetEveryRecord) {
   EXPECT_EQ(made.err, "");
   Result checked = Run({"check", Path("MAIN.IDX")});
   EXPECT_EQ(checked.status, 0);
-  EXPECT_NE(checked.out.find("opens (IdbOpen 0): 6 live records"), std::string::npos)
+  EXPECT_NE(checked.out.find("opens (IdbOpen 0): 7 live records"), std::string::npos)
       << checked.out;
   EXPECT_NE(checked.out.find("type 0x01000401 (client)"), std::string::npos) << checked.out;
   struct Case {
@@ -101,6 +102,7 @@ TEST_F(IdbtoolTest, MakeThenCheckAndGetEveryRecord) {
       {"0x14000006", std::string("\x00\x5A\x03\x00", 4)}, {"335544388", "ZUB25"},
       {"0x01000010", std::string("\x00\x01\x02\xFF", 4)}, {"0x01000011", ""},
       {"0x01000012", std::string("\x00\x10\x20", 3)},     {"0x01000013", "a\tb\n\"q\"~"},
+      {"0x01000014", "\xAB\xCD\x0E"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     Result got = Run({"get", Path("MAIN.IDX"), cases[i].gid});
@@ -235,6 +237,9 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
   ASSERT_EQ(Run({"make", Path("DB"), Path("desc.txt")}).status, 0);
   Spit(Path("dup.txt"), "1 b empty\n2 b empty\n0x1 t text \"again\"\n");
   Spit(Path("badhex.txt"), "1 b hex 0G\n");
+  // Good bytes first: the word that is none is still the one named.
+  Spit(Path("oddhex.txt"), "1 b hex 0a0b 0c0 0d\n");
+  Spit(Path("quotedhex.txt"), "1 b hex 0a \"0b\"\n");
   Spit(Path("big.txt"), "1 b file big.bin\n");
   Spit(Path("big.bin"), std::string(65536, 'x'));
   // A folder or a device is never taken for a record's data.
@@ -254,6 +259,7 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
       {{"dump"}, kBadInput, "dump takes 1 argument"},
       {{"get", Path("DB"), "0x1G"}, kBadInput, "'0x1G' is not a Gid"},
       {{"get", Path("DB"), "4294967296"}, kBadInput, "'4294967296' is not a Gid"},
+      {{"get", Path("DB"), "0x0x5"}, kBadInput, "'0x0x5' is not a Gid"},
       {{"get", Path("DB"), "1\n2"}, kBadInput, "'1\\x0A2' is not a Gid"},
       {{"get", Path("DB"), "9"}, kFailed, "no readable live record 9 (0x00000009)"},
       {{"put", Path("DB"), "1"}, kBadInput, "put needs one of --text and --file"},
@@ -269,6 +275,8 @@ TEST_F(IdbtoolTest, BadInputGivesOneClearLine) {
       {{"make", Path("NEW"), Path("badhex.txt")},
        kBadInput,
        "line 1: '0G' is not hexadecimal bytes"},
+      {{"make", Path("NEW"), Path("oddhex.txt")}, kBadInput, "line 1: '0c0' is not hexadecimal bytes"},
+      {{"make", Path("NEW"), Path("quotedhex.txt")}, kBadInput, "line 1: '0b' is not hexadecimal bytes"},
       {{"make", Path("NEW"), Path("big.txt")}, kBadInput, "line 1: the data has 65536 bytes"},
       {{"make", Path("NEW"), Path("folder.txt")}, kBadInput, "is not a regular file"},
       {{"make", Path("NEW"), Path("device.txt")}, kBadInput, "line 1: /dev/zero is not a regular file"},

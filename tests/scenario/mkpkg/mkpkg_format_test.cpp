@@ -1,14 +1,19 @@
 // mkpkg_format_test.cpp - the pieces of mkpkg below its commands: the
-// manifest's values, the package block written and read back, and the
-// reader's answer to every cut of a package.
+// manifest's values, the package block written and read back through
+// setup's reader, the answer to every cut and to damage, and the marker
+// search.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "manifest.h"
-#include "pkgimage.h"
+#include "marker.h"
+#include "package/package.h"
+#include "pkgencode.h"
+#include "pkgfile.h"
 #include "temp_machine.h"
 
 namespace {
@@ -81,10 +86,26 @@ TEST_F(MkpkgManifest, TextsListsAndFilesInTheirOrder) {
   EXPECT_EQ(manifest.files[1].origin.line, 14);
 }
 
-// A package written from every kind of field reads back the same, and every
-// cut of it is refused with a message (the archives must be there too).
-TEST(MkpkgImage, RoundTripAndEveryCut) {
-  mkpkg::PackageImage image;
+// The package as mkpkg reads it: through setup's reader, on a private
+// machine of its own, from a package file in a host folder.
+class MkpkgRead : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(folder_); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string Write(const std::string& bytes) {
+    std::string path = folder_ + "/P.ZUB";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+  }
+  std::string folder_ =
+      (fs::temp_directory_path() / ("mkpkg-read-" + std::to_string(getpid()))).string();
+};
+
+pkgencode::Header EveryField() {
+  pkgencode::Header image;
   image.reserved1 = "r1";
   image.title = "Title";
   image.record = "Record";
@@ -96,56 +117,109 @@ TEST(MkpkgImage, RoundTripAndEveryCut) {
   image.renames = {{"TOOL\\*.INI", ""}, {"A", "B"}};
   image.dirs = {"TOOL"};
   image.builds = {0x0502, 0x035A};
-  image.entries = {{"unzip.dll", 5, 5, 0}, {"TOOL\\X.DAT", 100, 7, 0}};
-  const std::string header = mkpkg::EncodeHeader(image);
-  const std::string file = "prefix" + header + "LIBRYARCHIVE";
+  image.entries = {{"unzip.dll", 5, 5}, {"TOOL\\X.DAT", 100, 7}};
+  return image;
+}
 
-  mkpkg::PackageImage back;
-  std::string error;
-  ASSERT_TRUE(mkpkg::DecodePackage(file, 6, &back, &error)) << error;
-  EXPECT_EQ(back.title, image.title);
-  EXPECT_EQ(back.welcome, image.welcome);
-  EXPECT_EQ(back.numbers, image.numbers);
-  EXPECT_EQ(back.renames, image.renames);
-  EXPECT_EQ(back.builds, image.builds);
-  ASSERT_EQ(back.entries.size(), 2u);
-  EXPECT_EQ(back.entries[0].archiveOffset, 6 + header.size());
-  EXPECT_EQ(back.entries[1].archiveOffset, 6 + header.size() + 5);
-  EXPECT_EQ(file.substr(back.entries[1].archiveOffset, 7), "ARCHIVE");
-
-  for (size_t length = 0; length < file.size(); ++length) {
-    error.clear();
-    EXPECT_FALSE(mkpkg::DecodePackage(file.substr(0, length), 6, &back, &error))
-        << "cut at " << length;
-    EXPECT_FALSE(error.empty()) << "cut at " << length;
+// A package written from every kind of field reads back the same, and a cut
+// of it is refused with a message exactly where setup refuses it: anywhere
+// before the end of the table (a cut archive is found when it is staged).
+TEST_F(MkpkgRead, RoundTripAndEveryCut) {
+  const std::string header = pkgencode::EncodeHeader(EveryField());
+  const std::string file = header + "LIBRYARCHIVE";
+  {
+    mkpkg::PackageFileReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(Write(file), &error)) << error;
+    EXPECT_FALSE(reader.inSetup);
+    EXPECT_STREQ(PackageTitle, "Title");
+    EXPECT_STREQ(ReservedText1, "r1");
+    EXPECT_STREQ(WelcomeText, "Welcome\n\nText");
+    ASSERT_EQ(PackageNumberCount, 2);
+    EXPECT_EQ(PackageNumbers[1], 0xFFFFFFFFu);
+    ASSERT_EQ(RenameRules.count, 2);
+    EXPECT_STREQ(RenameRules.firsts[0], "TOOL\\*.INI");
+    EXPECT_STREQ(RenameRules.seconds[1], "B");
+    ASSERT_EQ(AcceptedBuildCount, 2);
+    EXPECT_EQ(AcceptedBuilds[1], 0x035A);
+    ASSERT_EQ(PackageTable->count, 2);
+    EXPECT_TRUE(PkgCarriesDecompressor());
+    EXPECT_EQ(PackageTable->entry[0]->archiveOffset, header.size());
+    EXPECT_EQ(PackageTable->entry[1]->archiveOffset, header.size() + 5);
+    EXPECT_EQ(file.substr(PackageTable->entry[1]->archiveOffset, 7), "ARCHIVE");
+  }
+  for (size_t length = 0; length <= header.size(); ++length) {
+    mkpkg::PackageFileReader reader;
+    std::string error;
+    EXPECT_EQ(reader.Open(Write(file.substr(0, length)), &error), length == header.size())
+        << "cut at " << length << ": " << error;
+    if (length < header.size()) {
+      EXPECT_NE(error.find(length < 2 ? "neither a package" : "damaged package"), std::string::npos)
+          << "cut at " << length << ": " << error;
+    }
   }
 }
 
-TEST(MkpkgImage, RefusesWhatTheProgramRefuses) {
-  mkpkg::PackageImage image;
-  image.entries = {{"..\\X.DAT", 1, 0, 0}};
-  std::string error;
-  mkpkg::PackageImage back;
-  EXPECT_FALSE(mkpkg::DecodePackage(mkpkg::EncodeHeader(image), 0, &back, &error));
-  EXPECT_NE(error.find("'..'"), std::string::npos) << error;
-
-  image.entries.clear();
-  image.builds.assign(65, 0x0502);
-  EXPECT_FALSE(mkpkg::DecodePackage(mkpkg::EncodeHeader(image), 0, &back, &error));
-  EXPECT_NE(error.find("65 accepted builds"), std::string::npos) << error;
-
-  image.builds.clear();
-  image.title = std::string(64, 't');
-  EXPECT_FALSE(mkpkg::DecodePackage(mkpkg::EncodeHeader(image), 0, &back, &error));
-  EXPECT_NE(error.find("the title is 64 characters"), std::string::npos) << error;
+// What setup's reader refuses, said in mkpkg's words.
+TEST_F(MkpkgRead, DamageIsNamed) {
+  struct Row {
+    void (*change)(pkgencode::Header&);
+    const char* says;
+  };
+  const Row rows[] = {
+      {[](pkgencode::Header& h) {
+         h.entries = {{"..\\X.DAT", 1, 0}};
+       },
+       "file table entry 0 '..\\X.DAT': leaves the destination ('..') (setup stops with fatal "
+       "error 6)"},
+      {[](pkgencode::Header& h) { h.builds.assign(65, 0x0502); },
+       "more than 64 accepted builds (setup stops with fatal error 5)"},
+      {[](pkgencode::Header& h) { h.title = std::string(64, 't'); },
+       "the title is longer than its field"},
+      {[](pkgencode::Header& h) {
+         h.dirs = {"TOOL", "C:\\DOS"};
+       },
+       "directory 1 'C:\\DOS': names a drive (setup stops with fatal error 5)"},
+      {[](pkgencode::Header& h) {
+         h.renames = {{"A.OLD", "..\\A.NEW"}};
+       },
+       "the new name of rename rule 0 '..\\A.NEW': a new name has no directory part"},
+      {[](pkgencode::Header& h) {
+         h.renames = {{"*\\A.OLD", "*.BAK"}};
+       },
+       "the pattern of rename rule 0 '*\\A.OLD': has a wildcard outside its file name"},
+      {[](pkgencode::Header& h) {
+         h.entries = {{std::string("A\x01.DAT"), 1, 0}};
+       },
+       "file table entry 0 'A\\x01.DAT': holds a control character"},
+  };
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    pkgencode::Header header;
+    rows[row].change(header);
+    mkpkg::PackageFileReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.Open(Write(pkgencode::EncodeHeader(header)), &error)) << "row " << row;
+    EXPECT_NE(error.find(rows[row].says), std::string::npos) << "row " << row << ": " << error;
+  }
 }
 
 // The marker is patched where the program reads it: in an ELF executable
 // only a copy inside a loaded section counts (debug information repeats it).
-TEST(MkpkgMarker, OnlyTheLoadedCopyCounts) {
+TEST_F(MkpkgRead, OnlyTheLoadedMarkerCounts) {
+  auto found = [&](const std::string& bytes) {
+    std::vector<uint64_t> markers;
+    std::string error;
+    EXPECT_TRUE(mkpkg::FindMarkers(Write(bytes), &markers, &error)) << error;
+    return markers;
+  };
   const std::string marker("_VezoZ_\0", 8);
   std::string plain = "xx" + marker + std::string(24, '\0') + "yy" + marker;
-  EXPECT_EQ(mkpkg::FindMarkers(plain), (std::vector<size_t>{2, 36}));
+  EXPECT_EQ(found(plain), (std::vector<uint64_t>{2, 36}));
+  // A marker across the boundary of the search's pieces is found once.
+  std::string wide(1 << 20, 'z');
+  wide.replace(wide.size() - 3, 3, marker.substr(0, 3));
+  wide += marker.substr(3) + std::string(10, 'z') + marker;
+  EXPECT_EQ(found(wide), (std::vector<uint64_t>{(1u << 20) - 3, (1u << 20) + 15}));
 
   auto put = [](std::string& bytes, size_t at, uint64_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -168,10 +242,10 @@ TEST(MkpkgMarker, OnlyTheLoadedCopyCounts) {
   put(elf, 320 + 4, 1, 4);      // PROGBITS, not loaded
   put(elf, 320 + 0x18, 170, 8);
   put(elf, 320 + 0x20, 40, 8);
-  EXPECT_EQ(mkpkg::FindMarkers(elf), (std::vector<size_t>{100}));
+  EXPECT_EQ(found(elf), (std::vector<uint64_t>{100}));
   // A section table that is not there: every copy counts, as in a plain file.
   put(elf, 0x28, 10000, 8);
-  EXPECT_EQ(mkpkg::FindMarkers(elf), (std::vector<size_t>{100, 180}));
+  EXPECT_EQ(found(elf), (std::vector<uint64_t>{100, 180}));
 }
 
 }  // namespace

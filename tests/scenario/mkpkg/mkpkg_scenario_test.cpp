@@ -1,7 +1,8 @@
 // mkpkg_scenario_test.cpp - the package tool as its users run it: building
 // the demo package, listing and verifying it, refusing bad manifests with
-// one line and no output, and setup reading what it built, appended to
-// itself and through -X.
+// one line and no output, setup reading what it built, appended to itself
+// and through -X, and build, list, verify and setup agreeing on every odd
+// or damaged name.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "child.h"
+#include "pkgencode.h"
 #include "temp_machine.h"
 
 namespace {
@@ -40,6 +42,7 @@ class MkpkgScenario : public ::testing::Test {
     fs::create_directories(work_);
   }
 
+  // Runs COMMAND in the work folder, bounded in time by RunShell.
   Result Exec(const std::string& command, const std::string& environment = "") {
     Result run;
     std::string line = "cd '" + work_ + "' && " + environment + " " + command + " >'" + work_ +
@@ -55,7 +58,7 @@ class MkpkgScenario : public ::testing::Test {
   void CopyDemo() {
     fs::copy(std::string(ZUB_SOURCE_DIR) + "/demo/package", work_ + "/demo",
              fs::copy_options::recursive);
-    if (!fs::exists(Bin("idbtool"))) GTEST_SKIP() << "idbtool is not built";
+    ASSERT_TRUE(fs::exists(Bin("idbtool"))) << "idbtool is not built";
     Result made = Exec("'" + Bin("idbtool") + "' make demo/files/MERGE.DB --type 1 demo/merge.txt");
     ASSERT_EQ(made.status, 0) << made.err;
   }
@@ -66,7 +69,7 @@ class MkpkgScenario : public ::testing::Test {
 
 TEST_F(MkpkgScenario, BuildsListsAndVerifiesTheDemoPackage) {
   CopyDemo();
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   Result built = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o demo.zub --package-only");
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_TRUE(built.err.empty()) << built.err;  // no warning either: its texts fit their dialogs
@@ -75,7 +78,7 @@ TEST_F(MkpkgScenario, BuildsListsAndVerifiesTheDemoPackage) {
   ASSERT_EQ(listed.status, 0) << listed.err;
   for (const char* expected :
        {"package file", "\"Zubanet 2.6 Update\"", "2.6 (0x0602)", "2.5 (0x0502)", "90.3 (0x035A)",
-        "TOOL\\*.INI (preserve)", "TOOL\\X.OLD -> TOOL\\X.BAK", "files           5", "unzip.dll",
+        "TOOL\\*.INI (preserve)", "TOOL\\X.OLD -> X.BAK", "files           5", "unzip.dll",
         "(the decompressor library", "system\\ole2.dll", "OLE2.DLL", "TOOL\\X.DAT", "X.DAT",
         "IDB\\MERGE.DB", "MERGE.DB", "deflated"})
     EXPECT_NE(listed.out.find(expected), std::string::npos) << expected << "\n" << listed.out;
@@ -88,9 +91,9 @@ TEST_F(MkpkgScenario, BuildsListsAndVerifiesTheDemoPackage) {
 }
 
 TEST_F(MkpkgScenario, AppendsToSetupAndReplacesAnEarlierPackage) {
-  if (!fs::exists(Bin("setup"))) GTEST_SKIP() << "setup is not built";
+  ASSERT_TRUE(fs::exists(Bin("setup"))) << "setup is not built";
   CopyDemo();
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   Result built = Exec("'" + Bin("mkpkg") + "' build demo/manifest -o SETUP1");
   ASSERT_EQ(built.status, 0) << built.err;
   Result listed = Exec("'" + Bin("mkpkg") + "' list SETUP1");
@@ -270,7 +273,7 @@ TEST_F(MkpkgScenario, HelpAndUsage) {
 // with -X; a damaged one ends the run with its fatal error in the crash-mode
 // log (C:\update.log), written before the error box waits for its answer.
 TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
-  if (!fs::exists(Bin("setup"))) GTEST_SKIP() << "setup is not built";
+  ASSERT_TRUE(fs::exists(Bin("setup"))) << "setup is not built";
   std::ofstream(work_ + "/A.TXT") << "a";
   std::ofstream(work_ + "/M") << "title = Scenario Update\nfile A.TXT = A.TXT\n";
   ASSERT_EQ(Exec("'" + Bin("mkpkg") + "' build M -o SETUP").status, 0);
@@ -309,6 +312,138 @@ TEST_F(MkpkgScenario, SetupReadsWhatMkpkgBuilds) {
       EXPECT_NE(log.find(rows[row].fatal), std::string::npos) << "row " << row << "\n" << log;
     else
       EXPECT_EQ(log.find("Fatal error"), std::string::npos) << "row " << row << "\n" << log;
+  }
+}
+
+enum Kind { Entry, Dir, Pattern, Replacement };
+
+struct Case {
+  Kind kind;
+  std::string name;
+  bool accepted;
+};
+
+// mkpkg build, mkpkg list and verify, and setup agree on every odd or
+// damaged name of a package: an entry, a directory to make, a rename's
+// pattern or its new name. What `mkpkg build` takes from a manifest, list and
+// verify take and setup reads; a name that build refuses is, written into a
+// package by the encoder, refused by list and verify with the same words and
+// ends setup with the damaged-package error. Nothing that list prints or says
+// holds a control byte.
+class MkpkgAgree : public MkpkgScenario {
+ protected:
+  void SetUp() override {
+    MkpkgScenario::SetUp();
+    std::ofstream(work_ + "/A.TXT") << "agreement";
+    // A package that reads finds no client on this machine and asks for a
+    // directory (dialog 215): Exit ends the run there.
+    std::ofstream(work_ + "/SCRIPT") << "expect dialog 215\nclick 406\n";
+  }
+
+  // The manifest line of a case.
+  static std::string Line(const Case& c) {
+    switch (c.kind) {
+      case Entry:
+        return "file " + c.name + " = A.TXT\n";
+      case Dir:
+        return "dir = " + c.name + "\n";
+      case Pattern:
+        return "preserve = " + c.name + "\n";
+      case Replacement:
+        return "rename = OLD.DAT -> " + c.name + "\n";
+    }
+    return "";
+  }
+
+  // The package of a case written by the encoder, without build's checks.
+  static std::string Encoded(const Case& c) {
+    pkgencode::Header header;
+    header.title = "t";
+    header.entries = {{"A.TXT", 9, 0}};
+    if (c.kind == Entry) header.entries.push_back({c.name, 9, 0});
+    if (c.kind == Dir) header.dirs = {c.name};
+    if (c.kind == Pattern) header.renames = {{c.name, ""}};
+    if (c.kind == Replacement) header.renames = {{"OLD.DAT", c.name}};
+    return pkgencode::EncodeHeader(header);
+  }
+
+  // The fatal error line that setup's crash-mode log ends with, or "".
+  std::string SetupFatal(const std::string& package) {
+    fs::remove(machine_.hostC("update.log"));
+    Exec("'" + Bin("setup") + "' -C -X 'C:\\WORK\\" + package + "'",
+         "W16_MACHINE='" + machine_.folder() + "' W16_DISPLAY=headless W16_SCRIPT=SCRIPT");
+    std::string log = Slurp(machine_.hostC("update.log"));
+    EXPECT_NE(log.find("Peak handles"), std::string::npos) << package << ": " << log;
+    size_t fatal = log.find("Fatal error #");
+    if (fatal == std::string::npos) return "";
+    return log.substr(fatal, log.find_first_of("\r\n", fatal) - fatal);
+  }
+};
+
+bool HasControlByte(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; });
+}
+
+TEST_F(MkpkgAgree, BuildListVerifyAndSetupTakeTheSameNames) {
+  const Case cases[] = {
+      {Entry, "TOOL\\X.DAT", true},
+      {Entry, std::string(139, 'n'), true},
+      {Entry, std::string(140, 'n'), false},
+      {Entry, "PIPE|X.DAT", false},
+      {Entry, "STAR*.DAT", false},
+      {Entry, "ASK?.DAT", false},
+      {Entry, "CTL\x01X.DAT", false},
+      {Entry, "TOOL\x1B[2J.DAT", false},
+      {Entry, "..\\X.DAT", false},
+      {Dir, "TOOL\\SUB", true},
+      {Dir, "..\\OUTSIDE", false},
+      {Dir, "C:\\DOS", false},
+      {Dir, "\\ROOT", false},
+      {Dir, "TOOL\\\\SUB", false},
+      {Dir, "A|B", false},
+      {Dir, "BEL\x07", false},
+      {Pattern, "TOOL\\*.INI", true},
+      {Pattern, "..\\*.INI", false},
+      {Pattern, "*\\X.INI", false},
+      {Pattern, "C:\\*.INI", false},
+      {Replacement, "NEW.DAT", true},
+      {Replacement, "*.BAK", true},
+      {Replacement, "TOOL\\NEW.DAT", false},
+      {Replacement, "..\\NEW.DAT", false},
+      {Replacement, "C:NEW.DAT", false},
+      {Replacement, "*BAK", false},
+      {Replacement, "NEW|.DAT", false},
+  };
+  for (size_t row = 0; row < sizeof(cases) / sizeof(cases[0]); ++row) {
+    const Case& c = cases[row];
+    std::ofstream(work_ + "/M", std::ios::trunc) << "title = t\nfile A.TXT = A.TXT\n" << Line(c);
+    fs::remove(work_ + "/CASE.ZUB");
+    Result built = Exec("'" + Bin("mkpkg") + "' build M -o CASE.ZUB --package-only");
+    EXPECT_EQ(built.status == 0, c.accepted) << "row " << row << ": " << built.err;
+    EXPECT_FALSE(HasControlByte(built.err)) << "row " << row << ": " << built.err;
+    if (built.status != 0) {
+      std::ofstream(work_ + "/CASE.ZUB", std::ios::binary) << Encoded(c);
+    }
+
+    Result listed = Exec("'" + Bin("mkpkg") + "' list CASE.ZUB");
+    Result verified = Exec("'" + Bin("mkpkg") + "' verify CASE.ZUB");
+    std::string fatal = SetupFatal("CASE.ZUB");
+    EXPECT_EQ(listed.status == 0, c.accepted) << "row " << row << ": " << listed.err;
+    EXPECT_EQ(verified.status == 0, c.accepted)
+        << "row " << row << ": " << verified.out << verified.err;
+    EXPECT_EQ(fatal.empty(), c.accepted) << "row " << row << ": " << fatal;
+    EXPECT_FALSE(HasControlByte(listed.out + listed.err)) << "row " << row;
+    if (c.accepted) continue;
+
+    // The same words: build's reason for the manifest line is list's and
+    // verify's reason for the package, and setup stops as with any damage.
+    std::string reason = built.err.substr(built.err.rfind("': ") + 3);
+    reason = reason.substr(0, reason.find('\n'));
+    EXPECT_NE(listed.err.find(reason), std::string::npos) << "row " << row << ": " << listed.err;
+    EXPECT_NE(verified.err.find(reason), std::string::npos)
+        << "row " << row << ": " << verified.err;
+    EXPECT_EQ(fatal, c.kind == Entry ? "Fatal error #6" : "Fatal error #5") << "row " << row;
   }
 }
 

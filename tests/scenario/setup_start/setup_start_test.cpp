@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child.h"
+#include "pkgencode.h"
 #include "temp_machine.h"
 
 namespace fs = std::filesystem;
@@ -130,7 +131,7 @@ class SetupStart : public ::testing::Test {
 };
 
 TEST_F(SetupStart, APackageThatCannotBeOpenedIsFatalError3) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   RunResult run = RunSetup({"-M", "-X", "missing.zub"},
                      "expect box \"An error (#3) has occurred\"\nclick \"OK\"\n");
   EXPECT_EQ(run.status, 1) << run.stderrText;
@@ -145,7 +146,7 @@ TEST_F(SetupStart, APackageThatCannotBeOpenedIsFatalError3) {
 // then the peak handle count and the fatal error of the package it opened
 // (3: the named file is missing; 1: its own file, which carries no package).
 TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   struct Case {
     std::vector<std::string> args;
     std::string options;  // the log's option lines
@@ -186,7 +187,7 @@ TEST_F(SetupStart, OptionsAreLoggedInTheirOrder) {
 }
 
 TEST_F(SetupStart, CrashModeHasEveryLineOnDiskWhileTheProgramStillRuns) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   machine.writeFile(machine.hostC("C:\\update.log"), "an older run\r\n");
   int answers = -1;
   pid_t pid = StartWaiting({"-C", "-X", "missing.zub"}, "crash", &answers);
@@ -217,7 +218,7 @@ TEST_F(SetupStart, AProgramWaitingForAnAnswerSeesItsInputEnd) {
 }
 
 TEST_F(SetupStart, ASecondInstanceIsRefusedWhileTheFirstRuns) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   int answers = -1;
   pid_t first = StartWaiting({"-X", "missing.zub"}, "first", &answers);
   ASSERT_GT(first, 0);
@@ -235,7 +236,7 @@ TEST_F(SetupStart, ASecondInstanceIsRefusedWhileTheFirstRuns) {
 }
 
 TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   // The built program carries the marker once, with a zero offset.
   std::ifstream in(std::string(ZUB_BIN_DIR) + "/setup", std::ios::binary);
   std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -254,8 +255,8 @@ TEST_F(SetupStart, WithoutAPackageOfItsOwnTheMarkerStopsTheRun) {
 // An empty package accepts no client: nothing is found, and Exit in the
 // directory dialog ends the run with no log, since no directory was chosen.
 TEST_F(SetupStart, AnEmptyPackageRunsToTheEndWithoutALog) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
-  machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'));
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
+  machine.writeFile(machine.hostC("C:\\EMPTY.ZUB"), pkgencode::EncodeHeader(pkgencode::Header()));
   RunResult run = RunSetup({"-X", "C:\\EMPTY.ZUB"}, "expect dialog 215\nclick 406\n");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(NoLogAnywhere());
@@ -272,7 +273,7 @@ class ClientRunning : public SetupStart {
 };
 
 TEST_F(ClientRunning, IsRefusedBeforeAnyOptionIsRead) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   RunResult run = RunSetup({"-C", "-X", "missing.zub"},
                      "expect box \"Please exit Zubanet\"\nclick \"OK\"\n");
   EXPECT_EQ(run.status, 0) << run.stderrText;

@@ -43,7 +43,7 @@ std::string OnTerminal(const std::string& dir, const std::string& env,
 class ConsoleRun : public updatetest::UpdateTest {};
 
 TEST_F(ConsoleRun, AWholeUpdateAtTheTerminal) {
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built";
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built";
   if (zubtest::RunShell("python3 -c 'import pty' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 pty missing";
   // No AppPath: the search walks the drive and finds the client.

@@ -26,8 +26,9 @@ const std::string kRejected = Version(0x5A, 0x04);
 const char kInvalidBox[] = "expect box \"You've entered a directory name that is not valid.";
 const char kNoRoomBox[] = "expect box \"There isn't enough room on the drive you specified";
 
-#define SKIP_WITHOUT_SETUP()                                                    \
-  if (!fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) GTEST_SKIP() << "setup not built"
+// The build makes setup before these tests; without it they fail, never skip.
+#define ASSERT_SETUP_BUILT() \
+  ASSERT_TRUE(fs::exists(std::string(ZUB_BIN_DIR) + "/setup")) << "setup is not built"
 
 // The lines of a successful update of DIR, from the merge on.
 std::vector<std::string> MergeLines() {
@@ -71,7 +72,7 @@ class FlowTest : public UpdateTest {
 
 // Search → Welcome → Update → space gate → install → merge → done.
 TEST_F(FlowTest, WinIniNamesAnAcceptedClientAndUpdateRunsToTheEnd) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   Client("C:\\OTHER", kAccepted, 9);  // later, but no disk is walked
   AppPath("C:\\ZUB25");
@@ -92,7 +93,7 @@ TEST_F(FlowTest, WinIniNamesAnAcceptedClientAndUpdateRunsToTheEnd) {
 // (network), what lies below a candidate, dot and hidden directories, and
 // finds the client on D:, the second fixed drive.
 TEST_F(FlowTest, ARejectedClientInWinIniSendsTheSearchOverTheFixedDrives) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\OLD", kRejected, 20);
   Client("C:\\OLD\\INNER", kAccepted, 21);
   Client("C:\\HID", kAccepted, 22);
@@ -119,7 +120,7 @@ TEST_F(FlowTest, ARejectedClientInWinIniSendsTheSearchOverTheFixedDrives) {
 }
 
 TEST_F(FlowTest, OfTwoAcceptedClientsTheLaterDatabaseWins) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\EARLY", kAccepted, 4);
   Client("D:\\LATE", kAccepted, 5);
   updatetest::RunResult run = Run("expect dialog 201\nclick 401\nexpect dialog 213\nclick 408\n");
@@ -139,7 +140,7 @@ TEST_F(FlowTest, OfTwoAcceptedClientsTheLaterDatabaseWins) {
 // 215 again; one typed in lower case that holds an accepted client (below a
 // rejected one, where the walk never looks) goes on to Welcome.
 TEST_F(FlowTest, NothingFoundAndATypedDirectoryIsAccepted) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\OLD", kRejected, 20);
   Client("C:\\OLD\\ZUB25", kAccepted, 3);
   updatetest::RunResult run = Run(std::string("expect dialog 215\ntype c:\\\nclick 408\n") + kInvalidBox +
@@ -154,7 +155,7 @@ TEST_F(FlowTest, NothingFoundAndATypedDirectoryIsAccepted) {
 }
 
 TEST_F(FlowTest, NotFoundThenExitEndsAtOnceWithoutALog) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\OLD", kRejected, 20);
   const std::string before = Snapshot();
   updatetest::RunResult run = Run("expect dialog 215\nclick 406\n");
@@ -167,7 +168,7 @@ TEST_F(FlowTest, NotFoundThenExitEndsAtOnceWithoutALog) {
 // a directory on a drive without room, Cancel back to Welcome, Review again
 // and Install with a valid directory, which goes straight to the install.
 TEST_F(FlowTest, ReviewChecksWhatIsTypedAndRestoreBringsBackTheFoundDirectory) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   Client("C:\\OLD", kRejected, 2);
   Client("C:\\OLD\\OTHER", kAccepted, 1);
@@ -191,7 +192,7 @@ TEST_F(FlowTest, ReviewChecksWhatIsTypedAndRestoreBringsBackTheFoundDirectory) {
 }
 
 TEST_F(FlowTest, ExitThenResumeShowsWelcomeAgain) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   updatetest::RunResult run = Run(
       "expect dialog 201\nclick 403\nexpect dialog 205\nclick 407\nexpect dialog 201\nclick 401\n"
@@ -204,7 +205,7 @@ TEST_F(FlowTest, ExitThenResumeShowsWelcomeAgain) {
 }
 
 TEST_F(FlowTest, ExitThenExitChangesNothing) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   AppPath("C:\\ZUB25");
   const std::string before = Snapshot();
@@ -221,7 +222,7 @@ TEST_F(FlowTest, ExitThenExitChangesNothing) {
 // Exit in the search dialog: Resume lets the walk go on and find the
 // client; Exit ends the run with nothing found and no log.
 TEST_F(FlowTest, ExitDuringTheSearch) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\A1", kRejected, 3);
   Client("D:\\ZUB", kAccepted, 4);
   updatetest::RunResult resumed = Run(
@@ -242,7 +243,7 @@ TEST_F(FlowTest, ExitDuringTheSearch) {
 // The space gate: Retry measures again, Cancel ends the run with no fatal
 // error and nothing installed.
 TEST_F(FlowTest, NotEnoughRoomForUpdateAsksRetryOrCancel) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("F:\\ZUB", kAccepted, 4);
   const std::string before = Snapshot();
   updatetest::RunResult run = Run(
@@ -259,7 +260,7 @@ TEST_F(FlowTest, NotEnoughRoomForUpdateAsksRetryOrCancel) {
 // The merge fails: the client database is found under another name, so the
 // client is accepted, but there is no IDB\MAIN.IDX to merge into.
 TEST_F(FlowTest, AMergeThatCannotOpenTheMainDatabaseEndsWithFatalError22) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   fs::rename(Host("C:\\ZUB25\\IDB\\MAIN.IDX"), Host("C:\\ZUB25\\IDB\\CLIENT.DB"));
   AppPath("C:\\ZUB25");
@@ -280,7 +281,7 @@ class InUseFlow : public UpdateTest {
 };
 
 TEST_F(InUseFlow, AStoppedInstallEndsTheFlowWithoutAMerge) {
-  SKIP_WITHOUT_SETUP();
+  ASSERT_SETUP_BUILT();
   Client("C:\\ZUB25", kAccepted, 3);
   OldLibrary();
   AppPath("C:\\ZUB25");

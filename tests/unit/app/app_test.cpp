@@ -12,6 +12,7 @@
 #include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
+#include "pkgencode.h"
 #include "temp_machine.h"
 #include "ui/frame.h"
 #include "w16/layer.h"
@@ -159,7 +160,7 @@ TEST_F(RunTest, ADamagedPackageEndsBeforeTheFrameWindow) {
 
 // The smallest whole package: the signature, seven empty strings, no
 // version, and every list and the file table empty.
-std::string EmptyPackage() { return "RS" + std::string(7 * 2 + 2 + 6 * 2, '\0'); }
+std::string EmptyPackage() { return pkgencode::EncodeHeader(pkgencode::Header()); }
 
 // Without the program's dialog templates the update flow cannot show its
 // dialogs: the search dialog's error box, then the directory dialog fails

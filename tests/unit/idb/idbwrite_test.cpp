@@ -170,6 +170,30 @@ TEST_F(IdbTest, ACutLastRecordIsCutOffByTheNextAppend) {
   EXPECT_TRUE(SameBytes(FileBytes(), cut));
 }
 
+// A damaged stretch resynced onto a candidate whose data the header of a cut
+// last record follows: that header is what the resync stands on. An append
+// that cuts the record off and then fails puts the header back, so the file
+// opens with the same records as before, whichever call failed.
+TEST_F(IdbTest, AFailedAppendKeepsTheCutHeaderAResyncStandsOn) {
+  const std::string candidate = RecordBytes({0x999, "xx"}, 18);
+  const std::string cutRecord = RecordBytes({5, std::string(100, 'c')}, 42).substr(0, 22 + 30);
+  const std::string file = FileHeader() + std::string(8, '\0') + candidate + cutRecord;
+  ASSERT_EQ(file.size(), 94u);
+  const Records live = {{0x999, "xx"}};
+  for (const char* plan : {"write:1", "write:2", "write:3", "seek:1", "seek:2", "seek:3",
+                           "seek:4", "seek:5", "read:1"}) {
+    Put(file);
+    ASSERT_EQ(Open(), IDB_OPEN_OK) << plan;
+    ASSERT_TRUE(SameRecords(LiveRecords(handle_), live)) << plan;
+    ASSERT_TRUE(w16::SetFaultPlan(plan, nullptr));
+    BOOL written = Write(handle_, 7, "seven");
+    w16::SetFaultPlan("", nullptr);
+    Records after = live;
+    if (written) after[7] = "seven";
+    EXPECT_TRUE(SameRecords(Reopened(), after)) << plan;
+  }
+}
+
 // A damaged stretch holding a candidate whose data runs past the end of the
 // file: appends go ahead, except one whose header would stand where the
 // header after that candidate's data would, which would make the next open

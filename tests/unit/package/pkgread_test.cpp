@@ -203,12 +203,91 @@ TEST_F(PackageReader, EntryNamesMustStayInsideTheDestination) {
       {"TOOL\\", 6},
       {"TOOL\\\\X.DAT", 6},
       {std::string("X.DAT\0.EXE", 10), 6},
+      // What no file name can hold, so that setup could never create it.
+      {"A|B.DAT", 6},
+      {"*.DAT", 6},
+      {"A?.DAT", 6},
+      {"A<B", 6},
+      {"A>B", 6},
+      {"\"A\"", 6},
+      {"TOOL\\A\x01.DAT", 6},
+      {"A\x1F", 6},
+      {"+,;=[]\x7F\xE9.DAT", 0},
   };
   for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
     SetUp();
     PackageSpec spec;
     spec.entries = {{rows[row].name, 10, "0123456789"}};
     EXPECT_EQ(Read(BuildPackage(spec)), rows[row].expected) << "row " << row;
+    PkgClose();
+  }
+}
+
+// The directories are made, and the renames carried out, under DestDir: a
+// directory or a pattern is a relative path like an entry (a pattern may
+// have wildcards in its file name), a replacement a plain name or "*.EXT".
+TEST_F(PackageReader, ListNamesMustStayInsideTheDestination) {
+  enum Kind { Dir, Pattern, Replacement };
+  struct Row {
+    Kind kind;
+    std::string name;
+    WORD expected;
+    WORD problem;  // PackageDamage's, when refused
+  };
+  const Row rows[] = {
+      {Dir, "TOOL", 0, 0},
+      {Dir, "TOOL\\SUB\\DEEP", 0, 0},
+      {Dir, "TOOL/SUB", 0, 0},
+      {Dir, std::string(127, 'd'), 0, 0},
+      {Dir, "..", 5, NAME_PARENT},
+      {Dir, "TOOL\\..\\..", 5, NAME_PARENT},
+      {Dir, "\\WINDOWS", 5, NAME_ROOTED},
+      {Dir, "/tmp", 5, NAME_ROOTED},
+      {Dir, "C:\\DOS", 5, NAME_DRIVE},
+      {Dir, "D:", 5, NAME_DRIVE},
+      {Dir, "", 5, NAME_EMPTY},
+      {Dir, "TOOL\\", 5, NAME_EMPTY_PART},
+      {Dir, "TO*L", 5, NAME_WILDCARD},
+      {Dir, "TO|L", 5, NAME_BAD_BYTE},
+      {Dir, "TO\x07L", 5, NAME_BAD_BYTE},
+      {Pattern, "TOOL\\*.INI", 0, 0},
+      {Pattern, "*.*", 0, 0},
+      {Pattern, "DATA??.DAT", 0, 0},
+      {Pattern, "*\\X.INI", 5, NAME_WILDCARD},
+      {Pattern, "..\\*.INI", 5, NAME_PARENT},
+      {Pattern, "C:\\*.INI", 5, NAME_DRIVE},
+      {Pattern, "\\*.INI", 5, NAME_ROOTED},
+      {Pattern, "A|B.INI", 5, NAME_BAD_BYTE},
+      {Replacement, "NEW.DAT", 0, 0},
+      {Replacement, "*.BAK", 0, 0},
+      {Replacement, "*.", 0, 0},
+      {Replacement, "TOOL\\NEW.DAT", 5, NAME_NOT_PLAIN},
+      {Replacement, "../NEW.DAT", 5, NAME_NOT_PLAIN},
+      {Replacement, "..", 5, NAME_PARENT},
+      {Replacement, "C:NEW.DAT", 5, NAME_DRIVE},
+      {Replacement, "*BAK", 5, NAME_WILDCARD},
+      {Replacement, "*.B?K", 5, NAME_WILDCARD},
+      {Replacement, "NE*.DAT", 5, NAME_WILDCARD},
+      {Replacement, "*.\\BAK", 5, NAME_NOT_PLAIN},
+      {Replacement, "NEW|.DAT", 5, NAME_BAD_BYTE},
+  };
+  for (size_t row = 0; row < sizeof(rows) / sizeof(rows[0]); ++row) {
+    SetUp();
+    PackageSpec spec;
+    if (rows[row].kind == Dir) spec.dirs = {"IDB", rows[row].name};
+    if (rows[row].kind == Pattern) spec.renames = {{"A.OLD", "A.NEW"}, {rows[row].name, ""}};
+    if (rows[row].kind == Replacement)
+      spec.renames = {{"A.OLD", "A.NEW"}, {"B.OLD", rows[row].name}};
+    spec.entries = {{"VORA.EXE", 10, "0123456789"}};
+    EXPECT_EQ(Read(BuildPackage(spec)), rows[row].expected) << "row " << row;
+    if (rows[row].expected) {
+      EXPECT_EQ(PackageDamage.field, rows[row].kind == Dir ? PKG_AT_DIRS : PKG_AT_RENAMES)
+          << "row " << row;
+      EXPECT_EQ(PackageDamage.item, 1) << "row " << row;
+      EXPECT_EQ(PackageDamage.why, PKG_BAD_NAME) << "row " << row;
+      EXPECT_EQ(PackageDamage.problem, rows[row].problem) << "row " << row;
+      EXPECT_EQ(PackageTable, nullptr) << "row " << row << ": the table was read all the same";
+    }
     PkgClose();
   }
 }

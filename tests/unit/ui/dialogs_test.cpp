@@ -17,10 +17,31 @@ BOOL CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
 }
 
+// The last text the transcript shows for control CTRL of dialog ID.
+std::string ShownText(int id, int ctrl) {
+  std::string prefix = "item " + std::to_string(id) + " " + std::to_string(ctrl) + " ";
+  std::string found;
+  for (const std::string& line : w16::TranscriptLines())
+    if (line.compare(0, prefix.size(), prefix) == 0) found = line;
+  return found;
+}
+
 class DialogsTest : public UiTest {
  protected:
   void SetUp() override { CreateFrame(); }
 };
+
+// The fixture runs on the program's own resources: every dialog of
+// setup.rc, the Welcome dialog with its own texts.
+TEST_F(DialogsTest, TheDialogsAreThoseOfSetupRc) {
+  for (int id : {200, 201, 202, 205, 208, 210, 212, 213, 215})
+    EXPECT_NE(FindResource(AppInstance, MAKEINTRESOURCE(id), RT_DIALOG), nullptr) << id;
+  Script("click 403\n");
+  RunDialog(DLG_WELCOME, "text");
+  EXPECT_NE(ShownText(DLG_WELCOME, -1).find("\"Click on this button to exit the setup program."),
+            std::string::npos)
+      << ShownText(DLG_WELCOME, -1);
+}
 
 TEST_F(DialogsTest, AFifthModelessDialogIsRefusedWithItsBox) {
   HWND open[4];
@@ -145,29 +166,22 @@ TEST_F(DialogsTest, RunDialogEndsOnlyOnACommandOrTheSystemMenu) {
   EXPECT_EQ(DialogsFailed, 0);
 }
 
-// The last text the transcript shows for control CTRL of dialog ID.
-std::string ShownText(int id, int ctrl) {
-  std::string prefix = "item " + std::to_string(id) + " " + std::to_string(ctrl) + " ";
-  std::string found;
-  for (const std::string& line : w16::TranscriptLines())
-    if (line.compare(0, prefix.size(), prefix) == 0) found = line;
-  return found;
-}
-
 TEST_F(DialogsTest, RunDialogPutsItsTextInto503OrKeepsTheTemplates) {
   Script("click 403\n");
   RunDialog(DLG_WELCOME, "Update Zubanet & more");
   EXPECT_NE(ShownText(DLG_WELCOME, IDC_TEXT).find("\"Update Zubanet & more\""), std::string::npos)
       << ShownText(DLG_WELCOME, IDC_TEXT);
 
+  // Without a text, 503 keeps the text of setup.rc's template: none, and
+  // nothing left from the run before.
   Script("click 403\n");
   RunDialog(DLG_WELCOME, 0);
-  EXPECT_NE(ShownText(DLG_WELCOME, IDC_TEXT).find("\"template text\""), std::string::npos)
+  EXPECT_NE(ShownText(DLG_WELCOME, IDC_TEXT).find(" static \"\" "), std::string::npos)
       << ShownText(DLG_WELCOME, IDC_TEXT);
 
   Script("click 403\n");
   RunDialog(DLG_WELCOME, "");
-  EXPECT_NE(ShownText(DLG_WELCOME, IDC_TEXT).find("\"template text\""), std::string::npos)
+  EXPECT_NE(ShownText(DLG_WELCOME, IDC_TEXT).find(" static \"\" "), std::string::npos)
       << ShownText(DLG_WELCOME, IDC_TEXT);
 }
 

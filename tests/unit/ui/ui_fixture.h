@@ -1,5 +1,6 @@
-// ui_fixture.h - what the tests of the screens share: dialog templates and
-// the artwork built in memory, a fixture that starts the program's modules
+// ui_fixture.h - what the tests of the screens share: the program's own
+// resources as compiled from src/res/setup.rc, with artwork built in memory
+// in place of the backdrop, a fixture that starts the program's modules
 // clean on a temporary machine, and helpers to read the screen and the log.
 #pragma once
 
@@ -14,21 +15,6 @@
 
 namespace uitest {
 
-// One control of a template: class byte (0x80 button, 0x81 edit, 0x82
-// static) or a class name.
-struct Item {
-  int x, y, cx, cy;
-  WORD id;
-  DWORD style;
-  std::string className;  // empty: use classByte
-  BYTE classByte;
-  std::string text;
-};
-
-// An RT_DIALOG resource in the layout the resource compiler gives.
-std::string DialogTemplate(DWORD style, int x, int y, int cx, int cy, const std::string& caption,
-                           const std::vector<Item>& items);
-
 // The artwork of the tests: a 1-bit DIB of kArtWidth x kArtHeight whose set
 // pixels are the ones ArtPixelSet names.
 constexpr int kArtWidth = 40;
@@ -36,9 +22,9 @@ constexpr int kArtHeight = 12;
 bool ArtPixelSet(int x, int y);  // (x, y) from the top-left corner
 std::string ArtworkDib();
 
-// Resources like the program's: templates 200, 201, 202, 205, 208, 215 with
-// the controls the runners use, and bitmap 350 unless withArtwork is false.
-// The data lives as long as the returned holder.
+// The program's resources (its nine dialogs, its icon) with the test artwork
+// as bitmap 350, or without bitmap 350 when withArtwork is false. The data
+// lives as long as the returned holder.
 struct Resources {
   std::vector<std::string> blobs;
   std::vector<w16::ResourceEntry> entries;

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-typedef short(CALLBACK* UnZipProc)(LPCSTR, LPCSTR, DWORD, DWORD, DWORD);
 
 // Text lines and a stretch of noise, so that deflate has both kinds of data.
 std::string MixedContent(size_t size, unsigned seed) {

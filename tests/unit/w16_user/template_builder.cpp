@@ -1,63 +1,38 @@
-// template_builder.cpp - see template_builder.h.
+// template_builder.cpp - see template_builder.h. The bytes come from the
+// resource compiler's template writer, the one writer of the layout.
 #include "template_builder.h"
 
+#include "rc.h"
+
 namespace usertest {
-namespace {
-
-void PutWord(std::vector<BYTE>* out, int v) {
-  out->push_back(static_cast<BYTE>(v));
-  out->push_back(static_cast<BYTE>(v >> 8));
-}
-
-void PutDword(std::vector<BYTE>* out, DWORD v) {
-  PutWord(out, static_cast<int>(v & 0xFFFF));
-  PutWord(out, static_cast<int>(v >> 16));
-}
-
-void PutString(std::vector<BYTE>* out, const std::string& s) {
-  out->insert(out->end(), s.begin(), s.end());
-  out->push_back(0);
-}
-
-}  // namespace
 
 std::vector<BYTE> DialogBytes(DWORD style, int x, int y, int cx, int cy, const std::string& caption,
                               int points, const std::string& face, const std::vector<Item>& items) {
-  std::vector<BYTE> out;
-  if (points > 0) style |= DS_SETFONT;
-  PutDword(&out, style);
-  out.push_back(static_cast<BYTE>(items.size()));
-  PutWord(&out, x);
-  PutWord(&out, y);
-  PutWord(&out, cx);
-  PutWord(&out, cy);
-  PutString(&out, "");
-  PutString(&out, "");
-  PutString(&out, caption);
-  if (points > 0) {
-    PutWord(&out, points);
-    PutString(&out, face);
-  }
+  rc::DialogTemplate dialog;
+  dialog.style = points > 0 ? style | DS_SETFONT : style;
+  dialog.x = x;
+  dialog.y = y;
+  dialog.cx = cx;
+  dialog.cy = cy;
+  dialog.caption = caption;
+  dialog.points = points;
+  dialog.face = face;
   for (const Item& item : items) {
-    PutWord(&out, item.x);
-    PutWord(&out, item.y);
-    PutWord(&out, item.cx);
-    PutWord(&out, item.cy);
-    PutWord(&out, item.id);
-    PutDword(&out, item.style | WS_CHILD | WS_VISIBLE);
-    if (item.kind != 0)
-      out.push_back(static_cast<BYTE>(item.kind));
-    else
-      PutString(&out, item.cls);
-    if (item.ordinal >= 0) {
-      out.push_back(0xFF);
-      PutWord(&out, item.ordinal);
-    } else {
-      PutString(&out, item.text);
-    }
-    out.push_back(0);
+    rc::DialogItem control;
+    control.x = item.x;
+    control.y = item.y;
+    control.cx = item.cx;
+    control.cy = item.cy;
+    control.id = item.id;
+    control.style = item.style | WS_CHILD | WS_VISIBLE;
+    control.classByte = static_cast<uint8_t>(item.kind);
+    control.className = item.cls;
+    control.textIsOrdinal = item.ordinal >= 0;
+    control.ordinal = static_cast<uint16_t>(item.ordinal);
+    control.text = item.text;
+    dialog.items.push_back(control);
   }
-  return out;
+  return rc::EncodeDialog(dialog);
 }
 
 void Resources::Add(int id, std::vector<BYTE> bytes) { dialogs_.emplace_back(id, std::move(bytes)); }
