@@ -8,8 +8,11 @@
  * written with _lcreat and _lwrite and stamped with _dos_setftime, so DOS
  * paths, the drive's free space and its full-disk behaviour all hold. The
  * output buffer comes from GlobalAlloc, so a short memory gives
- * UZ_NO_MEMORY. Any failure after the output was created deletes it again: a
- * caller never finds a partial file under the member's name.
+ * UZ_NO_MEMORY. The member is written under a work name in DIRECTORY and
+ * renamed to its own name only once it is whole, stamped and closed; any
+ * failure deletes the work file again. So the member's name never holds a
+ * partial file, also when the process dies mid-write; a work file left by
+ * such a death is truncated by the next extraction into that directory.
  */
 #include <string.h>
 #include <time.h>
@@ -21,6 +24,7 @@
 #define PATH_SIZE 144     /* a DOS path of at most 143 characters */
 #define FIRST_DOS_STAMP 0x00210000UL /* 1980-01-01 00:00:00 */
 #define LAST_DOS_STAMP 0xFF9FBF7DUL  /* 2107-12-31 23:59:58 */
+#define WORK_NAME "decworku"         /* the member until it is whole */
 
 /* What libzip needs to have read of the member before it is extracted. */
 #define NEEDED_STAT                                                                   \
@@ -106,11 +110,21 @@ static short CopyMember(zip_file_t* member, HFILE file, LPBYTE buffer, zip_uint6
   return UZ_OK;
 }
 
+/* Puts the whole member at WORK onto PATH. The caller deleted PATH first, but
+   a file that its delete could not remove is replaced, as a create would. */
+static short MoveIntoPlace(LPCSTR work, LPCSTR path) {
+  if (strcmp(work, path) == 0) return UZ_OK;
+  if (_dos_rename(work, path) == 0) return UZ_OK;
+  if (_dos_unlink(path) == 0 && _dos_rename(work, path) == 0) return UZ_OK;
+  return UZ_CANT_CREATE;
+}
+
 /* The member of an opened archive into DIRECTORY. */
 static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
   zip_stat_t info;
   zip_file_t* member;
   char path[PATH_SIZE];
+  char work[PATH_SIZE];
   LPCSTR leaf;
   HFILE file;
   short status;
@@ -126,11 +140,14 @@ static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
   if (info.comp_method != ZIP_CM_STORE && info.comp_method != ZIP_CM_DEFLATE) return UZ_BAD_METHOD;
   leaf = MemberLeafName(info.name);
   if (!leaf || !JoinOutputPath(path, directory, leaf)) return UZ_BAD_NAME;
+  /* A member named like the work file is written in place. */
+  if (lstrcmpi(leaf, WORK_NAME) == 0) strcpy(work, path);
+  else if (!JoinOutputPath(work, directory, WORK_NAME)) return UZ_BAD_NAME;
   stamp = MemberDosStamp(info.mtime);
 
   member = zip_fopen_index(zip, 0, 0);
   if (!member) return FailureStatus(zip_get_error(zip));
-  file = _lcreat(path, 0);
+  file = _lcreat(work, 0);
   if (file == HFILE_ERROR) {
     zip_fclose(member);
     return UZ_CANT_CREATE;
@@ -147,7 +164,8 @@ static short ExtractOnlyMember(zip_t* zip, LPCSTR directory, LPBYTE buffer) {
   if (status == UZ_OK && _dos_setftime(file, HIWORD(stamp), LOWORD(stamp)) != 0)
     status = UZ_WRITE_ERROR;
   if (_lclose(file) == HFILE_ERROR && status == UZ_OK) status = UZ_WRITE_ERROR;
-  if (status != UZ_OK) _dos_unlink(path);
+  if (status == UZ_OK) status = MoveIntoPlace(work, path);
+  if (status != UZ_OK) _dos_unlink(work);
   return status;
 }
 

@@ -7,7 +7,9 @@
  * into DIRECTORY under the last component of its stored name, with the
  * stored DOS date and time (a stored value that is no real date and time
  * gets a valid stamp), checking its CRC and size. The three dwords are reserved and must be 0.
- * Whatever fails, no file of the member's name is left behind.
+ * Whatever fails, no file of the member's name is left behind, and none
+ * that is not whole even when the process dies mid-write (the member is
+ * written under the work name decworku and renamed once whole).
  *
  * The caller tells apart only 0 and 1 (success), 4 and -5 (memory short)
  * and 50 (disk full); the other values say what went wrong, for the log.

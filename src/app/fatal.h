@@ -32,6 +32,7 @@
 #define FATAL_DB_VERSION_WRITE 23 /* merge: the version record cannot be written back */
 #define FATAL_DB_VERSION_READ 24 /* merge: the version record cannot be read */
 #define FATAL_DB_HEADER_TEXT 25  /* merge: the HeaderRecordText record cannot be written */
+#define FATAL_DB_RECORDS 26      /* merge: MERGE.DB, or a record of it, was not copied */
 #define FATAL_PROC_INSTANCE 28   /* frame: a dialog procedure instance cannot be made */
 #define FATAL_DB_MARKER_TEXT 29  /* merge: the MarkerText record cannot be written */
 #define FATAL_SYSTEM_COPY 30     /* a system file cannot be copied into place */

@@ -7,6 +7,13 @@
  * manager with the gauge of dialog 210, WriteProfileString and the run log.
  * Every way out of IdbMerge passes IdbMergeCleanup, so both databases and
  * the dialog are closed whatever happened.
+ *
+ * A record that cannot be read or written is logged and the copy goes on
+ * with the others, but the update is not reported done with records of the
+ * package missing: the merge then ends with fatal error 26 before the
+ * version is stamped, keeping MERGE.DB, so that running setup again merges
+ * it whole. So does a merge database that the package carried and that
+ * cannot be opened.
  */
 #include "idb/idbmerge.h"
 
@@ -35,6 +42,7 @@ static IdbHandle Destination; /* IDB\MAIN.IDX; null while not open */
 static DWORD VisitCount;      /* source records visited so far */
 static MergeItem FAR* Batch;  /* read and not yet written, most recent first */
 static DWORD BatchTotal;      /* data bytes in Batch */
+static DWORD Dropped;         /* source records not copied (unread or unwritten) */
 
 static void SetGauge(UINT message, DWORD value) {
   if (MergeDialog) SendMessage(GetDlgItem(MergeDialog, IDC_GAUGE), message, 0, (LPARAM)value);
@@ -117,11 +125,21 @@ static BOOL UpdateDestination(void) {
     FatalError = FATAL_DB_OPEN;
     return 0;
   }
+  if (MergeDir[0] != 0 && !Source) {
+    FatalError = FATAL_DB_RECORDS;
+    return 0;
+  }
   if (Source) {
     SetGauge(GM_SETRANGE, IdbRecordCount(Source));
     VisitCount = 0;
+    Dropped = 0;
     IdbForEach(Source, IdbMergeVisit);
     IdbMergeFlush();
+    if (Dropped != 0) {
+      LogPrint("Records not merged: %lu", Dropped);
+      FatalError = FATAL_DB_RECORDS;
+      return 0;
+    }
   }
   if (NewDbVersion != 0 && !StampVersion()) return 0;
   if (HeaderRecordText[0] != 0 && !IdbWriteText(Destination, GID_HEADER_TEXT, HeaderRecordText)) {
@@ -165,6 +183,7 @@ BOOL IdbMergeVisit(IdbHandle handle, Gid gid, WORD length) {
   item->length = length;
   if (!IdbReadRecord(handle, gid, item->data, NULL)) {
     LogPrint("Couldn't read GID %lu", gid);
+    Dropped++;
     MemFree(item);
     return 1;
   }
@@ -176,7 +195,8 @@ BOOL IdbMergeVisit(IdbHandle handle, Gid gid, WORD length) {
 }
 
 /* A failed write (the disk full and not retried, or an append the writer
-   refuses) drops that record only; the merge goes on. */
+   refuses) drops that record from this run; the merge goes on and fails at
+   its end. */
 void IdbMergeFlush(void) {
   while (Batch) {
     MergeItem FAR* item = Batch;
@@ -185,8 +205,10 @@ void IdbMergeFlush(void) {
     Batch = item->next;
     if (IdbWriteRecord(Destination, item->gid, item->data, item->length, kind))
       LogPrint("Wrote GID %lu (size %u)", item->gid, item->length);
-    else
+    else {
       LogPrint("Failed to write GID %lu", item->gid);
+      Dropped++;
+    }
     MemFree(item);
     PumpMessages();
   }
@@ -217,4 +239,5 @@ void IdbMergeReset(void) {
   Destination = NULL;
   VisitCount = 0;
   BatchTotal = 0;
+  Dropped = 0;
 }

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "install/fileutil.h"
+#include "install/replace.h"
 #include "log/log.h"
 #include "package/package.h"
 
@@ -21,6 +22,9 @@ HINSTANCE DecompLibrary;
 UnZipProc UnZipEntry;
 
 static const char DecompressorName[] = "unzip.dll";
+/* The library is written under the install's staging name, free until the
+   first entry is staged, and moved onto unzip.dll only once it is whole. */
+static const char DeliveryWorkName[] = "decworkf";
 
 static BOOL Fail(WORD number) {
   FatalError = number;
@@ -71,7 +75,10 @@ BOOL StageArchive(HFILE file, PackageEntry FAR* entry) {
 /*
  * PkgDeliverDecompressor: only a first entry whose whole name is unzip.dll
  * counts, so a library in a folder of the package is an ordinary file. Its
- * archive is the library itself, copied byte for byte.
+ * archive is the library itself, copied byte for byte. A library that cannot
+ * be written whole (a full disk given up, a failed close, the machine losing
+ * power) leaves the client's unzip.dll as it was: the copy goes to the
+ * staging file and replaces unzip.dll only once it is closed.
  */
 BOOL PkgCarriesDecompressor(void) {
   return PackageTable && PackageTable->count != 0 &&
@@ -81,6 +88,7 @@ BOOL PkgCarriesDecompressor(void) {
 BOOL PkgDeliverDecompressor(void) {
   PackageEntry FAR* entry;
   char path[PATH_SIZE];
+  char work[PATH_SIZE];
   HFILE file;
 
   FirstEntry = 0;
@@ -88,14 +96,23 @@ BOOL PkgDeliverDecompressor(void) {
   entry = PackageTable->entry[0];
   FirstEntry = 1;
   DestPath(path, entry->name);
-  if (path[0] == 0) return 0;
-  file = _lcreat(path, 0);
+  DestPath(work, DeliveryWorkName);
+  if (path[0] == 0 || work[0] == 0) return 0;
+  file = _lcreat(work, 0);
   if (file == HFILE_ERROR) return Fail(11);
   if (!StageArchive(file, entry)) {
     _lclose(file);
+    FileDelete(work);
     return 0;
   }
-  if (_lclose(file) == HFILE_ERROR) return Fail(12);
+  if (_lclose(file) == HFILE_ERROR) {
+    FileDelete(work);
+    return Fail(12);
+  }
+  if (!FileReplace(path, work)) {
+    FileDelete(work);
+    return Fail(11);
+  }
   return 1;
 }
 

@@ -34,6 +34,7 @@ struct ScriptState {
   bool checked = false;        // W16_SCRIPT was looked at since the last reset
   bool inUse = false;          // a script drives the run
   std::vector<Action> actions;
+  std::vector<Action> rules;   // the standing answers, in the script's order
   size_t next = 0;             // index of the next action to take
   uint64_t whenPumps = 0;      // pumps since the current `when` began waiting
   DWORD whenSince = 0;         // GetTickCount when it began
@@ -60,6 +61,13 @@ const char* ScriptPath() {
   return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
+// Moves the standing answers of ACTIONS into RULES.
+void TakeOutRules(std::vector<Action>* actions, std::vector<Action>* rules) {
+  std::vector<Action> plain;
+  for (Action& a : *actions) (a.standing == Action::Plain ? plain : *rules).push_back(a);
+  *actions = std::move(plain);
+}
+
 void LoadFromEnvironmentOnce() {
   ScriptState& state = State();
   if (state.checked) return;
@@ -69,6 +77,7 @@ void LoadFromEnvironmentOnce() {
   std::string error;
   std::vector<Action> actions;
   if (!ReadScriptFile(path, &actions, &error)) StopRun(kStopBadScript, error);
+  TakeOutRules(&actions, &state.rules);
   state.actions = std::move(actions);
   state.inUse = true;
 }
@@ -88,6 +97,8 @@ void ReportUnused() {
     const char* path = ScriptPath();
     std::string error;
     if (path == nullptr || !ReadScriptFile(path, &unread, &error)) return;
+    std::vector<Action> rules;
+    TakeOutRules(&unread, &rules);
     actions = &unread;
     next = 0;
   } else if (!state.inUse) {
@@ -155,6 +166,16 @@ std::string WhenText(const Action& a) {
          TranscriptQuote(a.text);
 }
 
+// The control of ACTIVE that a click names, or null.
+const ControlView* ClickTarget(const WindowView& active, const Action& a) {
+  for (const ControlView& c : active.controls) {
+    bool match = a.id >= 0 ? c.id == a.id
+                           : strcasecmp(ShownText(c.text, true).c_str(), ShownText(a.text, true).c_str()) == 0;
+    if (match) return &c;
+  }
+  return nullptr;
+}
+
 // Takes one action; true when it gave input.
 bool Take(const Action& a) {
   WindowView active;
@@ -162,15 +183,7 @@ bool Take(const Action& a) {
   switch (a.kind) {
     case ActionKind::Click: {
       if (!isActive) StopRun(kStopBadScript, Where(a) + ": click with no active window");
-      const ControlView* target = nullptr;
-      for (const ControlView& c : active.controls) {
-        bool match = a.id >= 0 ? c.id == a.id
-                               : strcasecmp(ShownText(c.text, true).c_str(), ShownText(a.text, true).c_str()) == 0;
-        if (match) {
-          target = &c;
-          break;
-        }
-      }
+      const ControlView* target = ClickTarget(active, a);
       if (target == nullptr)
         StopRun(kStopBadScript, Where(a) + ": no control " +
                                     (a.id >= 0 ? std::to_string(a.id) : TranscriptQuote(a.text)) +
@@ -231,6 +244,22 @@ bool Take(const Action& a) {
   return false;
 }
 
+// The first standing answer for the active window, taken; false when none applies.
+bool TakeRule() {
+  WindowView active;
+  if (!ActiveView(&active)) return false;
+  for (const Action& rule : State().rules) {
+    bool matches = rule.standing == Action::OnBox
+                       ? active.box
+                       : active.dialog && !active.box && active.templateId == rule.onTemplate;
+    if (!matches) continue;
+    if (rule.kind == ActionKind::Click && ClickTarget(active, rule) == nullptr) continue;
+    W16_TRACE("script", "line %d answers", rule.line);
+    return Take(rule);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LoadScript(const std::string& text, std::string* error) {
@@ -244,6 +273,7 @@ bool LoadScript(const std::string& text, std::string* error) {
   state = ScriptState();
   state.checked = true;
   state.inUse = true;
+  TakeOutRules(&actions, &state.rules);
   state.actions = std::move(actions);
   return true;
 }
@@ -255,6 +285,7 @@ bool ScriptInUse() {
 
 bool ScriptTakeAtWait() {
   if (!ScriptInUse()) return false;
+  if (TakeRule()) return true;
   ScriptState& state = State();
   for (;;) {
     if (state.next >= state.actions.size())

@@ -20,6 +20,15 @@
 //   when ID CONTROL "text"     hold the next action until control CONTROL of
 //                              the dialog from template ID shows TEXT (taken
 //                              at a later wait or pump)
+//   on dialog ID ACTION        standing answers, wherever they stand in the
+//   on box ACTION              script: whenever input is awaited and the
+//                              active window is the dialog from template ID
+//                              (or any message box), ACTION (a click or a
+//                              key) is taken before the script's next action,
+//                              as often as the window comes up. A click whose
+//                              control the window lacks does not answer; the
+//                              next rule is tried. So a script of rules alone
+//                              answers every prompt of a run it cannot foresee.
 //
 // Stops (one line on standard error naming what is on the screen, and a
 // `stop` line in the transcript), with these exit statuses:

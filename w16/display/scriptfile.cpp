@@ -68,6 +68,14 @@ bool ParseLine(const std::string& raw, int lineNo, std::vector<ScriptAction>* ou
     *error = "line " + std::to_string(lineNo) + ": " + why + ": " + raw;
     return false;
   };
+  if (verb == "on") {
+    std::string what = Word(s, &pos);
+    if (what == "box") a.standing = ScriptAction::OnBox;
+    else if (what == "dialog" && Number(Word(s, &pos), &a.onTemplate)) a.standing = ScriptAction::OnDialog;
+    else return fail("on needs 'dialog ID' or 'box', then a click or a key");
+    verb = Word(s, &pos);
+    if (verb != "click" && verb != "key") return fail("on answers with a click or a key");
+  }
   SkipBlanks(s, &pos);
   if (verb == "click") {
     a.kind = ActionKind::Click;

@@ -29,6 +29,10 @@ struct ScriptAction {
   int control = 0;       // When: control id
   std::string text;      // Click by text, Type, Key name, ExpectBox, Snap file, When text
   std::string source;    // the line as written, for messages
+  // A standing answer (`on dialog ID ACTION`, `on box ACTION`): a Click or a
+  // Key taken whenever that window comes up, not in the script's order.
+  enum Standing { Plain, OnDialog, OnBox } standing = Plain;
+  int onTemplate = -1;   // OnDialog: the template id
 };
 
 // The lines of TEXT as actions; false with "line N: why: text" in *error.

@@ -182,11 +182,13 @@ TEST_F(MergeTest, AShortVersionRecordIsLengthenedToTakeTheStamp) {
 
 // A main database whose last record is cut short takes no appended record:
 // each such record is a failed write, logged, and the merge goes on; one of
-// unchanged length is still rewritten in place.
+// unchanged length is still rewritten in place; then the merge fails with
+// error 26 before the stamp, keeping MERGE.DB for the next run, rather than
+// report the update done without the record.
 // A damaged stretch whose resync candidate has its data run exactly to the
 // end of the file: an append there would make the next open take it, so the
 // writer refuses appends while rewrites in place go ahead.
-TEST_F(MergeTest, RecordsTheWriterRefusesAreFailedWrites) {
+TEST_F(MergeTest, RecordsTheWriterRefusesFailTheMerge) {
   const std::string records = idbtest::RecordBytes({GID_VERSION, kVersion}, 50) +
                               idbtest::RecordBytes({0x14000001, "abcd"}, 75);
   const std::string candidate =
@@ -194,15 +196,22 @@ TEST_F(MergeTest, RecordsTheWriterRefusesAreFailedWrites) {
   Put(idbtest::FileHeader() + std::string(8, '\0') + candidate + std::string(10, '\0') + records);
   Put(Database({{0x14000001, "ABCD"}, {0x14000003, "new"}}), kMergePath);
   NewDbVersion = 0x035A;
-  ASSERT_EQ(IdbMerge(), 1) << FatalError;
+  lstrcpy(HeaderRecordText, "HDR");
+  ASSERT_EQ(IdbMerge(), 0);
+  EXPECT_EQ(FatalError, FATAL_DB_RECORDS);
   std::string log = Log();
   EXPECT_NE(log.find("Failed to write GID 335544323\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Wrote GID 335544321 (size 4)\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("New version: 90.3\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Records not merged: 1\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("New version:"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(Host(kMergePath)));
+  EXPECT_EQ(AppPath(), "<none>");
   ASSERT_EQ(Open(), IDB_OPEN_OK);
   Records live = idbtest::LiveRecords(handle_);
   EXPECT_EQ(live[0x14000001], "ABCD");
+  EXPECT_EQ(live[GID_VERSION], kVersion);
   EXPECT_EQ(live.count(0x14000003), 0u);
+  EXPECT_EQ(live.count(0x14000044), 0u);
 }
 
 // A main database that a killed append left with a cut last record, or
@@ -243,13 +252,19 @@ TEST_F(MergeTest, AMergeIntoADatabaseWithACutOrDamagedTailWritesEveryRecord) {
   }
 }
 
-TEST_F(MergeTest, WithoutAMergeDatabaseTheMainOneIsStillStamped) {
+// Without MergeDir (the package carries no merge database) the main one is
+// still stamped; a merge database the package carried that cannot be opened
+// is a merge that did not happen: error 26, no stamp, WIN.INI untouched.
+TEST_F(MergeTest, AMergeDatabaseThatCannotBeOpenedFailsTheMerge) {
   struct Case {
     bool mergeDir;  // MergeDir set (the package carried the entry), no file there
+    BOOL result;
+    WORD fatal;
     const char* log;
+    const char* appPath;
   } cases[] = {
-      {false, "New version: 90.3\r\n"},
-      {true, "Couldn't open old db\r\nNew version: 90.3\r\n"},
+      {false, 1, 0, "New version: 90.3\r\n", "C:"},
+      {true, 0, FATAL_DB_RECORDS, "Couldn't open old db\r\n", "<none>"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     fs::remove(Host("C:\\update.log"));
@@ -257,9 +272,11 @@ TEST_F(MergeTest, WithoutAMergeDatabaseTheMainOneIsStillStamped) {
     Put(Database({{GID_VERSION, kVersion}}));
     lstrcpy(MergeDir, cases[i].mergeDir ? "C:" : "");
     NewDbVersion = 0x035A;
-    EXPECT_EQ(IdbMerge(), 1) << "row " << i;
+    FatalError = 0;
+    EXPECT_EQ(IdbMerge(), cases[i].result) << "row " << i;
+    EXPECT_EQ(FatalError, cases[i].fatal) << "row " << i;
     EXPECT_EQ(Log(), cases[i].log) << "row " << i;
-    EXPECT_EQ(AppPath(), "C:") << "row " << i;
+    EXPECT_EQ(AppPath(), cases[i].appPath) << "row " << i;
     WriteProfileString("VORA", NULL, NULL);
   }
 }

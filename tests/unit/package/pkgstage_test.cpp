@@ -3,6 +3,8 @@
 // binding the decompressor, and DestPath.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 
@@ -170,6 +172,39 @@ TEST_F(Staging, DeliveryFailuresGive11And12) {
   ASSERT_TRUE(w16::SetFaultPlan("close:1", nullptr));
   EXPECT_EQ(PkgDeliverDecompressor(), 0);
   EXPECT_EQ(FatalError, 12);
+}
+
+// A library that cannot be delivered whole leaves the installed one as it
+// was; the partial copy is deleted, unless deleting fails too (then it is
+// the staging file that the install truncates).
+TEST_F(Staging, AFailedDeliveryKeepsTheInstalledLibrary) {
+  const struct {
+    const char* faults;
+    WORD fatal;
+    std::vector<std::string> files;
+  } rows[] = {{"write:2", 9, {"unzip.dll"}},
+              {"close:1", 12, {"unzip.dll"}},
+              {"meta:1+", 11, {"decworkf", "unzip.dll"}}};
+  const std::string installed = Pattern(30000, 9);
+  for (const auto& row : rows) {
+    SetUp();
+    fs::remove_all(machine_.hostC("DEST"));
+    fs::create_directories(machine_.hostC("DEST"));
+    machine_.writeFile(machine_.hostC("DEST\\unzip.dll"), installed);
+    Open({{"unzip.dll", 70000, Pattern(70000, 4)}});
+    w16::SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return IDCANCEL; });
+    ASSERT_TRUE(w16::SetFaultPlan(row.faults, nullptr));
+    EXPECT_EQ(PkgDeliverDecompressor(), 0) << row.faults;
+    EXPECT_EQ(FatalError, row.fatal) << row.faults;
+    ASSERT_TRUE(w16::SetFaultPlan("", nullptr));
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(machine_.hostC("DEST")))
+      names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, row.files) << row.faults;
+    EXPECT_EQ(machine_.readFile(machine_.hostC("DEST\\unzip.dll")), installed) << row.faults;
+    PkgClose();
+  }
 }
 
 TEST_F(Staging, BindsUnzipDllFromTheDestination) {

@@ -397,6 +397,38 @@ TEST_F(UnZip, PlatformFailuresGiveTheirStatusAndNoFile) {
   EXPECT_EQ(Extract(), UZ_OK);
 }
 
+// The member is written under a work name and renamed once whole: what a
+// death mid-write left under that name is replaced, as is a file at the
+// member's name that the caller could not delete; a rename that fails
+// leaves neither file.
+TEST_F(UnZip, TheMemberTakesItsNameOnlyOnceWhole) {
+  const std::string content = MixedContent(100000, 7);
+  Write("MEMBER.DAT", content);
+  Shell("zip -q -X -9 OUT.ZIP MEMBER.DAT");
+  const struct {
+    const char* leftover;  // a file in OUT before the call
+    const char* plan;
+    short status;
+  } rows[] = {
+      {"decworku", "", UZ_OK},
+      {"MEMBER.DAT", "", UZ_OK},
+      {nullptr, "meta:2", UZ_CANT_CREATE},  // the stamp, then the rename
+  };
+  for (const auto& row : rows) {
+    ClearOut();
+    if (row.leftover) machine_.writeFile(machine_.hostC(std::string("OUT\\") + row.leftover), "cut sh");
+    ASSERT_TRUE(w16::SetFaultPlan(row.plan, nullptr));
+    EXPECT_EQ(Extract(), row.status) << row.plan;
+    w16::SetFaultPlan("", nullptr);
+    if (row.status != UZ_OK) {
+      EXPECT_TRUE(OutFiles().empty()) << row.plan;
+      continue;
+    }
+    ASSERT_EQ(OutFiles(), std::vector<std::string>{"MEMBER.DAT"}) << row.leftover;
+    EXPECT_TRUE(Read(machine_.hostC("OUT\\MEMBER.DAT")) == content) << row.leftover;
+  }
+}
+
 zubtest::MachineOptions SmallDrive() {
   zubtest::MachineOptions options;
   options.extraIni = "[drive C]\nfree=1M\n";

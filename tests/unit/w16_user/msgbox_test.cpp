@@ -87,6 +87,27 @@ TEST_F(ScriptedBoxTest, ButtonsAndEscapeFollowThePlatformsRules) {
   }
 }
 
+TEST_F(ScriptedBoxTest, StandingAnswersTakeEveryBoxInTheirOrder) {
+  // Rules answer as often as a box comes up, before the script's next action;
+  // a click on a button the box lacks passes to the next rule.
+  std::string error;
+  ASSERT_TRUE(w16::LoadScript("on box click \"Cancel\"\non box click \"OK\"\nclick 6\n"
+                              "on dialog 205 click 403\n",
+                              &error))
+      << error;
+  const struct {
+    UINT style;
+    int answer;
+  } boxes[] = {{0x2015, IDCANCEL}, {0x2010, IDOK}, {0x2015, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}};
+  for (const auto& box : boxes)
+    EXPECT_EQ(box.answer, MessageBox(nullptr, "The disk is full.", "Setup", box.style));
+  // No rule answers Yes/No: the script's own line does.
+  EXPECT_EQ(IDYES, MessageBox(nullptr, "Replace?", "Setup", MB_YESNO));
+  EXPECT_FALSE(w16::LoadScript("on box type x", &error));
+  EXPECT_NE(std::string::npos, error.find("a click or a key")) << error;
+  EXPECT_FALSE(w16::LoadScript("on window click 1", &error));
+}
+
 TEST_F(ScriptedBoxTest, TaskModalBoxGivesTheProgramItsWindowsBack) {
   HWND frame = CreateWindow("static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                             nullptr, nullptr, nullptr, nullptr);

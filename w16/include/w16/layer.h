@@ -132,7 +132,8 @@ enum class Fault {
 // Plan syntax: comma-separated KIND:N (the Nth call fails once) or KIND:N+
 // (the Nth and every later call fail). KIND is alloc, open, read, write,
 // seek, close, meta, load or window. An empty plan clears every fault. Gives false
-// for a plan it cannot read. The plan in W16_FAULTS is set at start-up.
+// for a plan it cannot read. The plan in W16_FAULTS is set at start-up;
+// W16_FAULT_COUNTS and W16_KILL (faults.cpp) count and end a whole run.
 bool SetFaultPlan(const std::string& plan, std::string* error);
 
 // Counts one call of KIND and tells whether it is to fail.
