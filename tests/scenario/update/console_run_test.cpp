@@ -53,7 +53,9 @@ TEST_F(ConsoleRun, AWholeUpdateAtTheTerminal) {
       Host("C:\\"),
       "-u W16_SCRIPT -u W16_SNAPSHOTS -u DISPLAY W16_DISPLAY=console W16_MACHINE='" +
           machine.folder() + "' W16_TRANSCRIPT='" + machine.folder() + "/transcript'",
-      {{"Enter = Update: ", ""}, {"Zubanet has been updated!", ""}}, setupPath, machine.folder(),
+      // Each answer waits for its prompt: typed earlier, it is taken as typeahead
+      // and the prompt is not shown.
+      {{"Enter = Update: ", ""}, {"Press Enter for OK: ", ""}}, setupPath, machine.folder(),
       &status);
   EXPECT_EQ(status, 0) << screen;
   // Each step's text, in the order the person saw them.
