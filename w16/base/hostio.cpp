@@ -24,6 +24,34 @@ int HostLstatCall(const char* path, struct stat* st) { return ::lstat(path, st);
 int HostFstatCall(int fd, struct stat* st) { return ::fstat(fd, st); }
 int HostStatvfsCall(const char* path, struct statvfs* st) { return ::statvfs(path, st); }
 
+// Closes FD after a failed call, keeping that call's errno; gives -1.
+int CloseFailed(int fd) {
+  int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+int HostListdirCall(const char* path, struct stat* st,
+                    void (*each)(void* context, const char* name, unsigned char type), void* context) {
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (st != nullptr && ::fstat(fd, st) != 0) return CloseFailed(fd);
+  alignas(struct dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0) return CloseFailed(fd);
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      each(context, entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+  return 0;
+}
+
 // Where the file system cannot promise not to replace (no RENAME_NOREPLACE),
 // a target that appears between the test and the rename is the race left.
 int HostRenameNoReplace(const char* from, const char* to) {
@@ -68,6 +96,7 @@ HostTable DefaultHostTable() {
   t.opendir = ::opendir;
   t.readdir = ::readdir;
   t.closedir = ::closedir;
+  t.listdir = HostListdirCall;
   t.getxattr = ::getxattr;
   t.setxattr = ::setxattr;
   t.removexattr = ::removexattr;

@@ -38,6 +38,12 @@ struct HostTable {
   DIR* (*opendir)(const char* path);
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
+  // Lists the directory PATH in the host's order: EACH gets every entry's
+  // name and d_type, and ST (when given) the directory's stat through the
+  // opened directory. 0, or -1 with errno. One opening and one stat fewer
+  // than opendir, which makes a stat of its own.
+  int (*listdir)(const char* path, struct stat* st,
+                 void (*each)(void* context, const char* name, unsigned char type), void* context);
   ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
   int (*setxattr)(const char* path, const char* name, const void* value, size_t size, int flags);
   int (*removexattr)(const char* path, const char* name);

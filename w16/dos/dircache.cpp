@@ -1,6 +1,6 @@
 // dircache.cpp - the directory listing cache of dircache.h.
 //
-// Rests on the host table's opendir/readdir/stat (raw: these lookups are the
+// Rests on the host table's listdir/stat/lstat (raw: these lookups are the
 // layer's own, not calls that the program made, so no fault applies).
 #include "dos/dircache.h"
 
@@ -60,34 +60,24 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Reads DIR; KNOWN is its stat when the caller has it.
-bool ReadListing(const std::string& dir, const struct stat* known, Listing* out) {
+// Reads DIR; KNOWN is its stat when the caller has it, else MADE (when
+// given) receives the stat taken through the opened directory.
+bool ReadListing(const std::string& dir, const struct stat* known, Listing* out,
+                 DirStatMade* made) {
   const HostTable& host = Host();
-  DIR* handle = host.opendir(dir.c_str());
-  if (handle == nullptr) return false;
-  struct stat own;
-  if (known == nullptr && host.fstat(dirfd(handle), &own) != 0) {
-    host.closedir(handle);
-    return false;
-  }
-  const struct stat& st = known ? *known : own;
-  Listing listing;
-  listing.mtime = st.st_mtim;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  // File systems stamp with the kernel's coarse clock (a tick behind the
-  // real one at most); a time closer than kRacyNanos to the clock may be
-  // shared by a change still to come.
-  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-  listing.racy = age < kRacyNanos;
-  while (struct dirent* entry = host.readdir(handle)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    unsigned char type = entry->d_type;
+  struct ListContext {
+    const std::string& dir;
+    Listing listing;
+  } context{dir, Listing()};
+  auto each = [](void* opaque, const char* hostName, unsigned char type) {
+    ListContext& into = *static_cast<ListContext*>(opaque);
+    Listing& listing = into.listing;
+    std::string name = hostName;
+    if (name == "." || name == "..") return;
     if (type == DT_UNKNOWN) {
       struct stat entrySt;
       type = DT_REG;
-      if (host.lstat(Join(dir, name).c_str(), &entrySt) == 0) {
+      if (Host().lstat(Join(into.dir, name).c_str(), &entrySt) == 0) {
         if (S_ISDIR(entrySt.st_mode)) type = DT_DIR;
         else if (S_ISLNK(entrySt.st_mode)) type = DT_LNK;
         else if (!S_ISREG(entrySt.st_mode)) type = DT_FIFO;
@@ -97,8 +87,20 @@ bool ReadListing(const std::string& dir, const struct stat* known, Listing* out)
     listing.exact.emplace(name, index);
     bool firstOfCase = listing.upper.emplace(UpperAscii(name), index).second;
     listing.entries.push_back(CachedEntry{std::move(name), type, firstOfCase});
-  }
-  host.closedir(handle);
+  };
+  struct stat own;
+  if (host.listdir(dir.c_str(), known ? nullptr : &own, each, &context) != 0) return false;
+  const struct stat& st = known ? *known : own;
+  if (known == nullptr && made != nullptr) *made = DirStatMade{true, own};
+  Listing& listing = context.listing;
+  listing.mtime = st.st_mtim;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // File systems stamp with the kernel's coarse clock (a tick behind the
+  // real one at most); a time closer than kRacyNanos to the clock may be
+  // shared by a change still to come.
+  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  listing.racy = age < kRacyNanos;
   ++State().reads;
   *out = std::move(listing);
   return true;
@@ -111,16 +113,18 @@ enum class Trust {
   Strict,   // read it again also when its time is too recent to tell
 };
 
-// KNOWN: the caller's fresh stat of DIR, or null.
-Listing* GetListing(const std::string& dir, Trust trust, const struct stat* known = nullptr) {
+// KNOWN: the caller's fresh stat of DIR, or null; MADE, when given,
+// receives the stat of DIR that the call made, if any.
+Listing* GetListing(const std::string& dir, Trust trust, const struct stat* known = nullptr,
+                    DirStatMade* made = nullptr) {
   CacheState& state = State();
   auto it = state.listings.find(dir);
   if (it != state.listings.end() && trust == Trust::Cached) return &it->second;
-  if (it == state.listings.end() && trust != Trust::Cached) {
+  if (it == state.listings.end()) {
     // Nothing to compare with: read the listing, with the time taken
     // through the opened directory (or the caller's stat from just before).
     Listing listing;
-    if (!ReadListing(dir, known, &listing)) return nullptr;
+    if (!ReadListing(dir, known, &listing, made)) return nullptr;
     if (state.listings.size() >= kMaxListings) state.listings.clear();
     return &(state.listings[dir] = std::move(listing));
   }
@@ -129,11 +133,12 @@ Listing* GetListing(const std::string& dir, Trust trust, const struct stat* know
     if (it != state.listings.end()) state.listings.erase(it);
     return nullptr;
   }
+  if (made != nullptr) *made = DirStatMade{true, st};
   if (it != state.listings.end() && SameTime(it->second.mtime, st.st_mtim) &&
       !(trust == Trust::Strict && it->second.racy))
     return &it->second;
   Listing listing;
-  if (!ReadListing(dir, &st, &listing)) return nullptr;
+  if (!ReadListing(dir, &st, &listing, nullptr)) return nullptr;
   if (it == state.listings.end()) {
     if (state.listings.size() >= kMaxListings) state.listings.clear();
     it = state.listings.emplace(dir, Listing()).first;
@@ -162,10 +167,13 @@ int DirCacheFind(const std::string& dir, const std::string& name, DirLookup look
   // An exact name in a listing we have needs no look at the host (if the
   // host removed it since, the call that uses it fails as it should); nor
   // does a directory on the way found without regard to case. A last name
-  // found only without regard to case, or not at all, does.
+  // found only without regard to case, or not at all, does, unless this
+  // lookup has just read the listing (there was none): then it is as fresh
+  // as the check would make it.
+  uint64_t readsBefore = State().reads;
   Listing* listing = GetListing(dir, Trust::Cached);
   if (listing != nullptr && FindIn(*listing, name, lookup == DirLookup::OnTheWay, entry)) return 1;
-  listing = GetListing(dir, Trust::Checked);
+  if (listing == nullptr || State().reads == readsBefore) listing = GetListing(dir, Trust::Checked);
   if (listing == nullptr) return -1;
   if (!listing->racy) return FindIn(*listing, name, true, entry);
   listing = GetListing(dir, Trust::Strict);
@@ -174,10 +182,10 @@ int DirCacheFind(const std::string& dir, const std::string& name, DirLookup look
 }
 
 bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries,
-                  const struct stat* known) {
+                  const struct stat* known, DirStatMade* made) {
   // A listing that is cached is checked against a stat of its own: the
   // caller's may be older than the listing.
-  Listing* listing = GetListing(dir, Trust::Strict, known);
+  Listing* listing = GetListing(dir, Trust::Strict, known, made);
   if (listing == nullptr) return false;
   *entries = listing->entries;
   return true;

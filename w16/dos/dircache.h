@@ -38,12 +38,20 @@ enum class DirLookup {
 // entry, -1 the directory cannot be read.
 int DirCacheFind(const std::string& dir, const std::string& name, DirLookup lookup, CachedEntry* entry);
 
+// A stat of a directory that a call of the cache made for its own check,
+// which the caller may report as its own from the same moment.
+struct DirStatMade {
+  bool made = false;
+  struct stat st {};
+};
+
 // The entries of DIR (not "." and ".."), read again when the directory
 // changed. KNOWN, when given, is a stat of DIR that the caller has just
 // made: a listing not cached yet takes the directory's time from it rather
-// than asking the host once more. False when it cannot be read.
+// than asking the host once more. MADE, when given, receives the stat of DIR
+// that this call made, if it made one. False when it cannot be read.
 bool DirCacheList(const std::string& dir, std::vector<CachedEntry>* entries,
-                  const struct stat* known = nullptr);
+                  const struct stat* known = nullptr, DirStatMade* made = nullptr);
 
 // The layer changed DIR (created, deleted or renamed an entry in it).
 void DirCacheInvalidate(const std::string& dir);

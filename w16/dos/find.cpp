@@ -12,7 +12,8 @@
 //
 // An entry costs the host a stat and a read of its extended attribute when
 // it is reported, nothing when its name or its type from the listing rules
-// it out; ".." shows the stat made for ".".
+// it out; "." and ".." show the stat that the listing's check made, when it
+// made one.
 #include "dos/find.h"
 
 #include <dirent.h>
@@ -173,23 +174,35 @@ unsigned FindFirst(LPCSTR pattern, unsigned attrib, struct find_t* info) {
   if (info == nullptr || pattern == nullptr) return ERROR_INVALID_FUNCTION;
   std::string text = pattern;
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return ERROR_NO_MORE_FILES;
+  // The listing's check asks the host about the directory, which shows the
+  // drive's folder is there; every other way out looks at the folder itself.
   ResolvedPath resolved;
-  unsigned error = ResolveDosPath(pattern, LastPart::Pattern, &resolved);
+  unsigned error = ResolveDosPath(pattern, LastPart::Pattern, &resolved, DriveCheck::ByCaller);
   if (error != 0) return error;
-  if (!MetaAllowed()) return ERROR_PATH_NOT_FOUND;
-  if (resolved.isRoot) return ERROR_NO_MORE_FILES;  // "C:" alone names no entries
-  if ((attrib & 0xFF) == _A_VOLID) return VolumeLabel(*resolved.drive, info);
+  bool meta = MetaAllowed();
+  bool volume = (attrib & 0xFF) == _A_VOLID;
+  if (!meta || resolved.isRoot || volume) {
+    if (!DriveFolderExists(*resolved.drive)) return ERROR_NOT_READY;
+    if (!meta) return ERROR_PATH_NOT_FOUND;
+    if (resolved.isRoot) return ERROR_NO_MORE_FILES;  // "C:" alone names no entries
+    return VolumeLabel(*resolved.drive, info);
+  }
   std::vector<CachedEntry> entries;
   FindState& state = State();
   const struct stat* known =
       state.reportedDirHost == resolved.parentHost ? &state.reportedDirStat : nullptr;
-  if (!DirCacheList(resolved.parentHost, &entries, known)) return ERROR_PATH_NOT_FOUND;
+  DirStatMade made;
+  if (!DirCacheList(resolved.parentHost, &entries, known, &made))
+    return DriveError(resolved, ERROR_PATH_NOT_FOUND);
 
   int slot = TakeSlot();
   Search& search = state.slots[slot];
   search.drive = resolved.drive;
   search.dirHost = resolved.parentHost;
   search.mask = attrib;
+  // The cache's check of the directory, made just now, is what "." shows.
+  search.haveDirStat = made.made;
+  search.dirStat = made.st;
   DosPattern dosPattern = MakeDosPattern(resolved.name);
   bool inRoot = resolved.parentHost == resolved.drive->root;
   if (!inRoot && (attrib & _A_SUBDIR)) {

@@ -188,13 +188,10 @@ unsigned DosErrorOf(int error) {
   }
 }
 
-unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
-  if (access != kAccessRead && access != kAccessWrite && access != kAccessReadWrite)
-    return ERROR_ACCESS_DENIED;
-  ResolvedPath resolved;
-  unsigned error =
-      ResolveDosPath(dosPath, access == kAccessRead ? LastPart::Name : LastPart::Change, &resolved);
-  if (error != 0) return error;
+namespace {
+
+// HandleOpen of a resolved path.
+unsigned OpenResolved(const ResolvedPath& resolved, int access, HFILE* handle) {
   if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
   if (resolved.isDir) return ERROR_ACCESS_DENIED;
   if (access != kAccessRead) {
@@ -209,6 +206,22 @@ unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
   int fd = CheckedOpen(resolved.host.c_str(), flags | O_NONBLOCK, 0);
   if (fd < 0) return DosErrorOf(errno);
   return Register(fd, access, resolved, handle);
+}
+
+}  // namespace
+
+unsigned HandleOpen(const char* dosPath, int access, HFILE* handle) {
+  if (access != kAccessRead && access != kAccessWrite && access != kAccessReadWrite)
+    return ERROR_ACCESS_DENIED;
+  // An open for reading asks the host in any case (its lookup of a missing
+  // name, or the open itself), which shows the drive's folder is there.
+  ResolvedPath resolved;
+  bool reading = access == kAccessRead;
+  unsigned error = ResolveDosPath(dosPath, reading ? LastPart::Name : LastPart::Change, &resolved,
+                                  reading ? DriveCheck::ByCaller : DriveCheck::First);
+  if (error != 0) return error;
+  error = OpenResolved(resolved, access, handle);
+  return reading ? DriveError(resolved, error) : error;
 }
 
 unsigned HandleCreate(const char* dosPath, int attribute, HFILE* handle) {

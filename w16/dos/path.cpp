@@ -140,7 +140,12 @@ unsigned CheckChange(ResolvedPath* out) {
 }  // namespace
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  if (dir != "/") path = dir;
+  path += '/';
+  path += name;
+  return path;
 }
 
 bool InsideDrive(const MachineDrive& drive, const std::string& hostPath) {
@@ -151,30 +156,18 @@ bool InsideDrive(const MachineDrive& drive, const std::string& hostPath) {
   return inside;
 }
 
-unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
-  *out = ResolvedPath();
-  if (!MachineIsOpen()) return ERROR_INVALID_DRIVE;
-  if (dosPath == nullptr) return ERROR_PATH_NOT_FOUND;
-  EnsureCurrent();
-  const PathState& state = State();
-  std::string text = dosPath;
-  char letter = state.drive;
-  if (text.size() >= 2 && text[1] == ':') {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    text.erase(0, 2);
-  } else if (text.empty()) {
-    return last == LastPart::Name ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-  }
-  const MachineDrive* drive = FindDrive(letter);
-  if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  std::vector<std::string> parts;
-  if (text.empty() || !IsSeparator(text[0])) SplitInto(state.dirs[letter - 'A'], &parts);
-  SplitInto(text, &parts);
-  if (!DriveFolderExists(*drive)) return ERROR_NOT_READY;
+namespace {
 
+// ResolveDosPath once the drive is known and its folder checked (or left
+// to the caller): PARTS are the path's components from the root.
+unsigned ResolveOnDrive(const MachineDrive* drive, char letter, const std::vector<std::string>& parts,
+                        LastPart last, ResolvedPath* out) {
   out->drive = drive;
   out->dos = std::string(1, letter) + ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) out->dos += (i ? "\\" : "") + UpperAscii(parts[i]);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out->dos += '\\';
+    out->dos += UpperAscii(parts[i]);
+  }
   std::string host = drive->root;
   if (parts.empty()) {
     out->host = out->parentHost = host;
@@ -203,6 +196,8 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   int found = DirCacheFind(host, name, DirLookup::Last, &entry);
   if (found < 0) return ERROR_PATH_NOT_FOUND;
   if (found == 0) {
+    // A name is missing only once the host was asked about its directory.
+    out->parentSeen = true;
     out->host = JoinHost(host, name);
     return last == LastPart::Change ? CheckChange(out) : 0;
   }
@@ -211,6 +206,39 @@ unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out) {
   out->exists = true;
   out->isDir = EntryIsDir(entry, out->host);
   return last == LastPart::Change ? CheckChange(out) : 0;
+}
+
+}  // namespace
+
+unsigned DriveError(const ResolvedPath& resolved, unsigned error) {
+  if (error != 0 && resolved.drive != nullptr && !resolved.parentSeen &&
+      !DriveFolderExists(*resolved.drive))
+    return ERROR_NOT_READY;
+  return error;
+}
+
+unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out, DriveCheck check) {
+  *out = ResolvedPath();
+  if (!MachineIsOpen()) return ERROR_INVALID_DRIVE;
+  if (dosPath == nullptr) return ERROR_PATH_NOT_FOUND;
+  EnsureCurrent();
+  const PathState& state = State();
+  std::string text = dosPath;
+  char letter = state.drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    text.erase(0, 2);
+  } else if (text.empty()) {
+    return last == LastPart::Name ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  }
+  const MachineDrive* drive = FindDrive(letter);
+  if (drive == nullptr) return ERROR_INVALID_DRIVE;
+  std::vector<std::string> parts;
+  if (text.empty() || !IsSeparator(text[0])) SplitInto(state.dirs[letter - 'A'], &parts);
+  SplitInto(text, &parts);
+  if (check == DriveCheck::First && !DriveFolderExists(*drive)) return ERROR_NOT_READY;
+  unsigned error = ResolveOnDrive(drive, letter, parts, last, out);
+  return check == DriveCheck::ByCaller ? DriveError(*out, error) : error;
 }
 
 unsigned DosToHost(const std::string& dosPath, std::string* hostPath) {

@@ -24,6 +24,7 @@ struct ResolvedPath {
   bool isRoot = false;     // the path names the drive's root directory
   bool exists = false;     // the last component was found (always for the root)
   bool isDir = false;      // it exists and is a directory (a link to one counts)
+  bool parentSeen = false; // the last name was missing from parentHost as the host has it now
 };
 
 enum class LastPart {
@@ -42,7 +43,21 @@ enum class LastPart {
 // a character DOS does not allow), ERROR_FILE_NOT_FOUND (the last name does),
 // ERROR_ACCESS_DENIED (a link leaves the drive, or for Change, a link that
 // leads nowhere).
-unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out);
+//
+// CHECK says when the drive's folder is looked at: First, before anything
+// else; or ByCaller, for a caller whose next step asks the host about a path
+// inside the drive in any case, which shows the folder is there. When that
+// step fails, the caller passes its error through DriveError, so that a
+// missing folder gives ERROR_NOT_READY just as the check first would have;
+// the resolution's own errors come through it already.
+enum class DriveCheck { First, ByCaller };
+unsigned ResolveDosPath(const char* dosPath, LastPart last, ResolvedPath* out,
+                        DriveCheck check = DriveCheck::First);
+
+// ERROR: ERROR_NOT_READY instead when it is an error and the folder of the
+// resolved path's drive is gone (not looked at again when the resolution saw
+// the last name's directory on the host, which shows the folder was there).
+unsigned DriveError(const ResolvedPath& resolved, unsigned error);
 
 // The current drive letter and the current directory of a drive ("\" or
 // "\ZUB25"), in upper case. They start at the DOS name of the host's current

@@ -2,6 +2,7 @@
 #include "gdi/raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gdi/screen.h"
 
@@ -85,13 +86,21 @@ std::vector<RECT> ClipArea(const DcRecord& dc, const RECT& logical) {
   return out;
 }
 
+// A control repaints its whole background each time its text changes, so a
+// fill writes its first row by doubling copies and copies that row down,
+// rather than storing one pixel at a time.
 void FillAreas(const std::vector<RECT>& areas, uint32_t pixel) {
+  constexpr size_t kSeed = 16;  // pixels stored one by one before the copies
   Screen& s = TheScreen();
   for (const RECT& r : areas) {
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint32_t* row = &s.pixels[static_cast<size_t>(y) * s.width];
-      std::fill(row + r.left, row + r.right, pixel);
-    }
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    size_t width = static_cast<size_t>(r.right - r.left);
+    uint32_t* first = &s.pixels[static_cast<size_t>(r.top) * s.width + r.left];
+    size_t done = std::min(width, kSeed);
+    std::fill(first, first + done, pixel);
+    for (; done < width; done *= 2) std::memcpy(first + done, first, std::min(done, width - done) * sizeof *first);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+      std::memcpy(&s.pixels[static_cast<size_t>(y) * s.width + r.left], first, width * sizeof *first);
     MarkChanged(r);
   }
 }

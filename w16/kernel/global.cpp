@@ -13,13 +13,17 @@
 // blocks of a few KiB each), so blocks of up to one segment are carved out
 // of arenas: large reservations of address space, segment aligned, whose
 // segments are handed out one per block and found again from any address
-// by arithmetic. A freed segment gives its pages back to the host at once
-// (they read as zeros when touched again) and waits in a free list. Larger
-// blocks get a mapping of their own.
+// by arithmetic. A freed segment waits in a free list; it gives its pages
+// back to the host at once (they read as zeros when touched again), except
+// that the last few freed keep theirs, up to kWarmBytes in all, and are
+// cleared by hand when reused: a program that frees and allocates a block
+// over and over (a directory walk does, a level at a time) costs the host
+// no call for it. Larger blocks get a mapping of their own.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -43,6 +47,8 @@ constexpr size_t kMaxBlocks = (0xFFFE - kFirstHandle) / 2 + 1;
 // Segments reserved at a time for blocks of up to one segment (64 MiB of
 // address space; only the pages that blocks use are ever backed).
 constexpr size_t kArenaSegments = 1024;
+// Bytes of freed arena segments that may keep their pages for reuse.
+constexpr size_t kWarmBytes = 256 * 1024;
 constexpr int32_t kNoBlock = -1;
 
 struct Block {
@@ -52,6 +58,13 @@ struct Block {
   UINT flags = 0;        // the GMEM_ flags it was made with
   unsigned locks = 0;    // GlobalLock count not yet matched by GlobalUnlock
   bool inArena = false;  // base is one segment of an arena, not a mapping of its own
+};
+
+// An arena segment in the free list, with the bytes at its start that
+// still have pages (written by its last block); 0 once given back.
+struct FreeSegment {
+  uintptr_t base = 0;
+  size_t backed = 0;
 };
 
 // A reservation of kArenaSegments segments. Segments below `used` have been
@@ -65,13 +78,16 @@ struct Arena {
 
 // The global heap. Invariants: every slot with a base is either in an arena
 // (its segment's owner is the slot) or a mapping of its own listed in
-// byBase under that base; a freed arena segment is in freeSegments and owned
-// by kNoBlock, and its pages have been given back.
+// byBase under that base; an arena block has pages for exactly its mapped
+// bytes; a freed arena segment is in freeSegments and owned by kNoBlock, and
+// warmBytes is the sum of the free segments' backed bytes, at most
+// kWarmBytes.
 struct GlobalHeap {
   std::vector<Block> blocks;             // index i is handle kFirstHandle + 2*i
   std::vector<size_t> freeSlots;         // indexes of slots without a block
   std::vector<Arena> arenas;             // in the order reserved
-  std::vector<uintptr_t> freeSegments;   // arena segments free for reuse, newest freed last
+  std::vector<FreeSegment> freeSegments; // arena segments free for reuse, newest freed last
+  size_t warmBytes = 0;                  // pages kept by free segments
   std::map<uintptr_t, size_t> byBase;    // start of a block of its own -> slot index
 };
 
@@ -119,32 +135,6 @@ int32_t& OwnerOf(Arena& arena, uintptr_t segment) {
   return arena.owner[(segment - arena.base) / kSegment];
 }
 
-// A free arena segment for slot INDEX: the one freed last, else the next
-// fresh one, reserving a new arena when the last is used up. Null when the
-// host has no address space left.
-void* TakeSegment(size_t index) {
-  GlobalHeap& heap = Heap();
-  uintptr_t segment;
-  if (!heap.freeSegments.empty()) {
-    segment = heap.freeSegments.back();
-    heap.freeSegments.pop_back();
-  } else {
-    if (heap.arenas.empty() || heap.arenas.back().used == kArenaSegments) {
-      void* base = MapAligned(kArenaSegments * kSegment);
-      if (base == nullptr) return nullptr;
-      Arena arena;
-      arena.base = reinterpret_cast<uintptr_t>(base);
-      arena.owner.reset(new int32_t[kArenaSegments]);
-      for (size_t i = 0; i < kArenaSegments; ++i) arena.owner[i] = kNoBlock;
-      heap.arenas.push_back(std::move(arena));
-    }
-    Arena& arena = heap.arenas.back();
-    segment = arena.base + arena.used++ * kSegment;
-  }
-  OwnerOf(*ArenaOf(segment), segment) = static_cast<int32_t>(index);
-  return reinterpret_cast<void*>(segment);
-}
-
 // Backs the LENGTH bytes at BASE now, in one call, rather than one page
 // fault at a time as the block is first written: the platform commits a
 // block when it allocates it. A host that cannot do this faults them in as
@@ -158,15 +148,70 @@ void Commit(void* base, size_t length) {
 #endif
 }
 
+// Makes the free segment FREE the zero-filled, committed start of a block
+// of LENGTH bytes (whole pages), with pages for exactly those bytes.
+void PrepareSegment(const FreeSegment& free, size_t length) {
+  char* base = reinterpret_cast<char*>(free.base);
+  if (free.backed == 0) {
+    Commit(base, length);
+    return;
+  }
+  Heap().warmBytes -= free.backed;
+  if (free.backed > length) {
+    madvise(base + length, free.backed - length, MADV_DONTNEED);
+    std::memset(base, 0, length);
+  } else {
+    std::memset(base, 0, free.backed);
+    if (length > free.backed) Commit(base + free.backed, length - free.backed);
+  }
+}
+
+// A free arena segment for slot INDEX, zero-filled and committed for
+// LENGTH bytes: the one freed last, else the next fresh one, reserving a new
+// arena when the last is used up. Null when the host has no address space
+// left.
+void* TakeSegment(size_t index, size_t length) {
+  GlobalHeap& heap = Heap();
+  uintptr_t segment;
+  if (!heap.freeSegments.empty()) {
+    FreeSegment free = heap.freeSegments.back();
+    heap.freeSegments.pop_back();
+    segment = free.base;
+    PrepareSegment(free, length);
+  } else {
+    if (heap.arenas.empty() || heap.arenas.back().used == kArenaSegments) {
+      void* base = MapAligned(kArenaSegments * kSegment);
+      if (base == nullptr) return nullptr;
+      Arena arena;
+      arena.base = reinterpret_cast<uintptr_t>(base);
+      arena.owner.reset(new int32_t[kArenaSegments]);
+      for (size_t i = 0; i < kArenaSegments; ++i) arena.owner[i] = kNoBlock;
+      heap.arenas.push_back(std::move(arena));
+    }
+    Arena& arena = heap.arenas.back();
+    segment = arena.base + arena.used++ * kSegment;
+    Commit(reinterpret_cast<void*>(segment), length);
+  }
+  OwnerOf(*ArenaOf(segment), segment) = static_cast<int32_t>(index);
+  return reinterpret_cast<void*>(segment);
+}
+
 void ReleaseBlock(size_t index) {
   GlobalHeap& heap = Heap();
   Block& block = heap.blocks[index];
   uintptr_t base = reinterpret_cast<uintptr_t>(block.base);
   if (block.inArena) {
-    // The pages go back to the host; the next block here starts zeroed.
-    madvise(block.base, block.mapped, MADV_DONTNEED);
+    // The pages stay while the warm budget lasts (the next block here is
+    // cleared by hand), else they go back to the host and read as zeros.
+    FreeSegment free{base, block.mapped};
+    if (heap.warmBytes + free.backed <= kWarmBytes) {
+      heap.warmBytes += free.backed;
+    } else {
+      madvise(block.base, block.mapped, MADV_DONTNEED);
+      free.backed = 0;
+    }
     OwnerOf(*ArenaOf(base), base) = kNoBlock;
-    heap.freeSegments.push_back(base);
+    heap.freeSegments.push_back(free);
   } else {
     heap.byBase.erase(base);
     munmap(block.base, block.mapped);
@@ -210,7 +255,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
     size_t length = (static_cast<size_t>(cbAlloc) + page - 1) / page * page;
     bool inArena = length <= kSegment;
     void* base = nullptr;
-    if (index < kMaxBlocks) base = inArena ? TakeSegment(index) : MapAligned(length);
+    if (index < kMaxBlocks) base = inArena ? TakeSegment(index, length) : MapAligned(length);
     if (base != nullptr) {
       if (index == heap.blocks.size())
         heap.blocks.emplace_back();
@@ -223,8 +268,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
       block.flags = fuAlloc;
       block.locks = 0;
       block.inArena = inArena;
-      if (inArena) Commit(base, length);
-      else heap.byBase[reinterpret_cast<uintptr_t>(base)] = index;
+      if (!inArena) heap.byBase[reinterpret_cast<uintptr_t>(base)] = index;
       result = HandleOf(index);
     }
   }

@@ -16,8 +16,12 @@
 namespace w16 {
 namespace {
 
+// Lines kept in memory: a disk search adds one a directory, and a long run
+// must not grow without end. The file keeps every line.
+constexpr size_t kKeptLines = 10000;
+
 struct TranscriptState {
-  std::vector<std::string> lines;  // every line since the last reset, in order
+  std::vector<std::string> lines;  // the last kKeptLines to 2 * kKeptLines lines since the last reset
   std::FILE* file = nullptr;       // open W16_TRANSCRIPT; null when unset or not yet used
   bool fileTried = false;          // W16_TRANSCRIPT was looked at since the last reset
   bool truncated = false;          // this process has already started the file
@@ -78,6 +82,8 @@ std::string TranscriptQuote(const std::string& text) {
 
 void TranscriptLine(const std::string& line) {
   TranscriptState& state = State();
+  if (state.lines.size() == 2 * kKeptLines)
+    state.lines.erase(state.lines.begin(), state.lines.begin() + kKeptLines);
   state.lines.push_back(line);
   W16_TRACE("script", "transcript %s", line.c_str());
   OpenFileOnce(state);

@@ -33,8 +33,9 @@
 
 namespace w16 {
 
-// Adds one event line (without the newline). Kept in memory for tests
-// (TranscriptLines in layer.h) and written to W16_TRANSCRIPT when that is set.
+// Adds one event line (without the newline). The latest lines (at least the
+// last 10,000) are kept in memory for tests (TranscriptLines in layer.h);
+// every line is written to W16_TRANSCRIPT when that is set.
 void TranscriptLine(const std::string& line);
 
 // TEXT in the transcript's quoted, escaped form.

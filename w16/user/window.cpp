@@ -7,7 +7,7 @@
 // numbers from 0x1000, never reused within a run, so a stale handle stays
 // invalid. What is left out: menus, minimizing, scroll bars, WM_GETMINMAXINFO.
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "gdi/windowdc.h"
 #include "user/wnd.h"
@@ -21,7 +21,8 @@ namespace {
 HWND const kDesktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x0FFE));
 
 struct WindowState {
-  std::map<uintptr_t, std::unique_ptr<Window>> windows;  // every live window by handle
+  // Every live window by handle: looked up many times for each paint.
+  std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
   std::vector<HWND> topLevels;     // front of the z-order first
   uintptr_t nextHandle = 0x1000;   // the next handle to give; even, rises
   int defaultSlot = 0;             // CW_USEDEFAULT positions given so far (cascade)

@@ -1,6 +1,10 @@
 // find_test.cpp - directory searches: 8.3 names in upper case, attribute
 // masks, "." and "..", the record's fields, the end of a search, the bound
 // on searches in progress, volume labels.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <set>
 
 #include "dos/find.h"
@@ -137,6 +141,40 @@ TEST_F(FindTest, AbandonedSearchesAreReusedAndNeverContinueAnother) {
   rest.insert(newest.name);
   while (_dos_findnext(&newest) == 0) rest.insert(newest.name);
   EXPECT_EQ(rest, (std::set<std::string>{"LOWER.TXT", "A.TXT", "RO.TXT"}));
+}
+
+// "." and ".." carry the directory's own stamp as the host has it when the
+// search starts: before its listing is read, once it is cached, and after
+// the host changed the directory's time behind the layer's back.
+TEST_F(FindTest, DotEntriesShowTheDirectorysStampAtTheSearch) {
+  auto setYear = [this](int year) {
+    struct tm when = {};
+    when.tm_year = year - 1900;
+    when.tm_mon = 5;
+    when.tm_mday = 15;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host("drive_c/ZUB25/IDB").c_str(), times, 0), 0);
+  };
+  struct Step {
+    int year;          // the directory's year on the host before the step, 0 as it stands
+    bool lookUpFirst;  // a lookup in the directory reads its listing before the search
+  } steps[] = {{2001, true}, {0, false}, {2011, false}, {2004, true}};
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    if (steps[i].year) setYear(steps[i].year);
+    if (steps[i].lookUpFirst) {
+      EXPECT_EQ(_lopen("C:\\ZUB25\\IDB\\MAIN.IDX", READ), HFILE_ERROR) << "step " << i;
+    }
+    int year = steps[i].year ? steps[i].year : steps[i - 1].year;
+    struct find_t info;
+    ASSERT_EQ(_dos_findfirst("C:\\ZUB25\\IDB\\*.*", _A_SUBDIR, &info), 0u) << "step " << i;
+    EXPECT_STREQ(info.name, ".") << "step " << i;
+    EXPECT_EQ((info.wr_date >> 9) + 1980, year) << "step " << i;
+    ASSERT_EQ(_dos_findnext(&info), 0u) << "step " << i;
+    EXPECT_STREQ(info.name, "..") << "step " << i;
+    EXPECT_EQ((info.wr_date >> 9) + 1980, year) << "step " << i;
+  }
 }
 
 TEST_F(FindTest, VolumeLabelAlone) {

@@ -206,6 +206,52 @@ TEST_F(PathTest, HostPathsGiveUpperCaseDosPaths) {
   EXPECT_FALSE(w16::HostToDos("/etc/passwd", &dos));
 }
 
+// The calls that look at the drive's folder only when they fail: with the
+// folder gone behind the layer's back, after every listing on the way was
+// cached, each still says the drive is not ready, and says what it said
+// before once the folder is back.
+TEST_F(PathTest, ADriveWhoseFolderWentAwayIsNotReadyForEveryCall) {
+  struct find_t info;
+  HFILE file;
+  auto dosOpen = [&file](const char* path) {
+    unsigned error = _dos_open(path, DOS_O_RDONLY, &file);
+    if (error == 0) _dos_close(file);
+    return error;
+  };
+  auto readOpen = [](const char* path) {
+    HFILE h = _lopen(path, READ);
+    if (h == HFILE_ERROR) return 1u;
+    _lclose(h);
+    return 0u;
+  };
+  struct Row {
+    const char* what;
+    std::function<unsigned()> call;
+    unsigned present;  // the result with the folder there
+  } rows[] = {
+      // First: a failed check of a directory forgets its listing.
+      {"open of a name cached in its own case", [&] { return dosOpen("C:\\ZUB25\\EXACT.TXT"); }, 0},
+      {"find in a directory", [&] { return _dos_findfirst("C:\\ZUB25\\*.*", _A_SUBDIR, &info); }, 0},
+      {"find in the root", [&] { return _dos_findfirst("C:\\*.*", _A_SUBDIR, &info); }, 0},
+      {"find of the drive alone", [&] { return _dos_findfirst("C:", 0, &info); }, ERROR_NO_MORE_FILES},
+      {"volume label", [&] { return _dos_findfirst("C:\\*.*", _A_VOLID, &info); }, ERROR_NO_MORE_FILES},
+      {"find in a missing directory", [&] { return _dos_findfirst("C:\\ZUB25\\NO\\*.*", 0, &info); },
+       ERROR_PATH_NOT_FOUND},
+      {"open of a cached file", [&] { return dosOpen("C:\\ZUB25\\VORA.EXE"); }, 0},
+      {"open of a missing name", [&] { return dosOpen("C:\\ZUB25\\IDB\\NONE.IDX"); }, ERROR_FILE_NOT_FOUND},
+      {"open of a bad name", [&] { return dosOpen("C:\\ZUB25\\A|B"); }, ERROR_FILE_NOT_FOUND},
+  };
+  Put("drive_c/Zub25/EXACT.TXT");
+  ASSERT_EQ(readOpen("C:\\ZUB25\\IDB\\MAIN.IDX"), 0u);  // every listing on the way cached
+  for (const Row& row : rows) EXPECT_EQ(row.call(), row.present) << row.what << ", folder there";
+  fs::rename(Host("drive_c"), Host("drive_c.away"));
+  for (const Row& row : rows)
+    EXPECT_EQ(row.call(), static_cast<unsigned>(ERROR_NOT_READY)) << row.what << ", folder gone";
+  EXPECT_EQ(readOpen("C:\\ZUB25\\IDB\\MAIN.IDX"), 1u);
+  fs::rename(Host("drive_c.away"), Host("drive_c"));
+  for (const Row& row : rows) EXPECT_EQ(row.call(), row.present) << row.what << ", folder back";
+}
+
 TEST_F(PathTest, ListingsAreReadOnceAndChangesOnTheHostAreSeen) {
   // Directories changed long ago: their listings can be trusted by their time.
   auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -224,6 +270,16 @@ TEST_F(PathTest, ListingsAreReadOnceAndChangesOnTheHostAreSeen) {
   fs::rename(Host("drive_c/Zub25/late.txt"), Host("drive_c/Zub25/Late.Txt"));
   ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\LATE.TXT", &host), 0u);
   EXPECT_EQ(fs::path(host).filename(), "Late.Txt");
+
+  // A listing first read by a lookup that missed: a file the host makes
+  // before the next lookup is found by it.
+  MakeDir("drive_c/Zub25/Fresh");
+  fs::last_write_time(Host("drive_c/Zub25/Fresh"), past);
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\FRESH\\NEW.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "NEW.TXT");
+  Put("drive_c/Zub25/Fresh/new.txt");
+  ASSERT_EQ(w16::DosToHost("C:\\ZUB25\\FRESH\\NEW.TXT", &host), 0u);
+  EXPECT_EQ(fs::path(host).filename(), "new.txt");
 }
 
 }  // namespace

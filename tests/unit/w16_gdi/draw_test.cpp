@@ -36,6 +36,22 @@ TEST(Draw, FillRectLeavesRightColumnAndBottomRow) {
   EXPECT_EQ(CountColor(RECT{0, 0, 64, 48}, kRed), 10 * 5);
 }
 
+// Fills of every width around the fill's copying steps, one row or many,
+// against the screen's edges: exactly the rectangle changes.
+TEST(Draw, FillsOfEveryWidthCoverExactlyTheirRectangle) {
+  const RECT rects[] = {{3, 4, 4, 5},   {0, 0, 15, 1},  {1, 2, 17, 9},   {5, 5, 38, 6},
+                        {0, 0, 64, 48}, {30, 40, 64, 48}, {2, 0, 63, 47}, {-5, -5, 70, 2}};
+  for (size_t i = 0; i < sizeof rects / sizeof rects[0]; ++i) {
+    ScreenDc s;
+    s.Fill(rects[i], kRed);
+    RECT inside{std::max(0, rects[i].left), std::max(0, rects[i].top), std::min(64, rects[i].right),
+                std::min(48, rects[i].bottom)};
+    int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+    EXPECT_EQ(CountColor(inside, kRed), area) << "row " << i;
+    EXPECT_EQ(CountColor(RECT{0, 0, 64, 48}, kRed), area) << "row " << i;
+  }
+}
+
 TEST(Draw, FrameRectIsOnePixelInsideTheRectangle) {
   ScreenDc s;
   RECT r{5, 5, 15, 12};

@@ -96,6 +96,37 @@ TEST_F(GlobalMemory, AFreedBlockIsZeroAgainWhenReused) {
   for (int k = 0; k < 256; ++k) ASSERT_EQ(p[k], 0) << "byte " << k;
 }
 
+// Freed blocks written to the end are reused by blocks of other sizes, a
+// few at a time and more than the pages a freed block may keep: every byte
+// of every new block reads zero.
+TEST_F(GlobalMemory, ReusedSegmentsAreZeroWhateverTheSizes) {
+  struct Row {
+    DWORD freed;
+    DWORD reused;
+    int count;
+  } rows[] = {
+      {44, 44, 1},      {8192, 100, 1},  {100, 8192, 1},   {0x10000, 4096, 3},
+      {4096, 0x10000, 3}, {20000, 20000, 40}, {0xFFFF, 1, 40},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    HGLOBAL handles[40];
+    for (int k = 0; k < rows[i].count; ++k) {
+      handles[k] = GlobalAlloc(GHND, rows[i].freed);
+      ASSERT_NE(handles[k], nullptr) << "row " << i;
+      std::memset(GlobalLock(handles[k]), 0xC3, rows[i].freed);
+    }
+    for (int k = 0; k < rows[i].count; ++k) ASSERT_EQ(GlobalFree(handles[k]), nullptr) << "row " << i;
+    for (int k = 0; k < rows[i].count; ++k) {
+      handles[k] = GlobalAlloc(GHND, rows[i].reused);
+      const unsigned char* p = static_cast<const unsigned char*>(GlobalLock(handles[k]));
+      ASSERT_NE(p, nullptr) << "row " << i;
+      for (DWORD b = 0; b < rows[i].reused; ++b)
+        if (p[b] != 0) FAIL() << "row " << i << " block " << k << " byte " << b << " not zero";
+    }
+    for (int k = 0; k < rows[i].count; ++k) GlobalFree(handles[k]);
+  }
+}
+
 TEST_F(GlobalMemory, TheNthAllocationFailsOnPurpose) {
   std::string error;
   ASSERT_TRUE(w16::SetFaultPlan("alloc:3", &error)) << error;

@@ -2,6 +2,7 @@
 // and the answers a person or the scripted user gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ TEST_F(MessageBoxTest, BeepIsRecorded) {
   MessageBeep(MB_ICONEXCLAMATION);
   ASSERT_EQ(1u, w16::TranscriptLines().size());
   EXPECT_EQ("beep 0x0030", w16::TranscriptLines()[0]);
+}
+
+// A long run keeps only the latest lines in memory, in order, the last one
+// always among them.
+TEST_F(MessageBoxTest, TheTranscriptKeepsTheLatestLinesInMemory) {
+  for (int i = 0; i < 25000; i++) MessageBeep(static_cast<UINT>(i));
+  std::vector<std::string> lines = w16::TranscriptLines();
+  ASSERT_GE(lines.size(), 10000u);
+  EXPECT_LE(lines.size(), 20000u);
+  char last[32];
+  std::snprintf(last, sizeof last, "beep 0x%04X", 24999);
+  EXPECT_EQ(last, lines.back());
+  std::snprintf(last, sizeof last, "beep 0x%04X", static_cast<unsigned>(25000 - lines.size()));
+  EXPECT_EQ(last, lines.front());
 }
 
 TEST_F(MessageBoxTest, ResetClearsTheHookAndTheTranscript) {
