@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 namespace w16 {
 namespace {
 
+// "C:\" and 63 more characters: the longest directory DOS can hold.
+constexpr size_t kLongestDosDirectory = 66;
+
 // The open machine. Invariant: open implies every drives[] entry with
 // present set has an absolute root, and windowsDir is a full DOS path.
 struct MachineState {
@@ -186,6 +189,11 @@ bool ReadDrives(MachineState& state, const std::string& iniPath, std::string* er
       while (text.size() > 3 && text.back() == '\\') text.pop_back();
       if (text.size() < 3 || text[1] != ':' || text[2] != '\\' || text[0] < 'A' || text[0] > 'Z')
         return fail(dir->line, "dir='" + dir->value + "' is not a full DOS path like C:\\WINDOWS");
+      // A longer one would not fit the program's path buffers either.
+      if (text.size() > kLongestDosDirectory)
+        return fail(dir->line, "dir='" + dir->value + "' is longer than the " +
+                                   std::to_string(kLongestDosDirectory) +
+                                   " characters DOS allows a directory");
       if (!state.present[text[0] - 'A'])
         return fail(dir->line, "dir='" + dir->value + "' lies on a drive that [drives] does not list");
       state.windowsDir = text;

@@ -41,6 +41,8 @@ TEST_F(MachineIniTest, MalformedFilesGiveOneLineNamingFileAndLine) {
       {"[drives]\nC=fixed\n[drive D]\nfree=1M\n", ":3:", "[drive D]"},
       {"[drives]\nC=fixed\n[windows]\ndir=WINDOWS\n", ":4:", "not a full DOS path"},
       {"[drives]\nC=fixed\n[windows]\ndir=Q:\\WINDOWS\n", ":4:", "does not list"},
+      {"[drives]\nC=fixed\n[windows]\ndir=C:\\WIN\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n",
+       ":4:", "longer than the 66 characters"},
       {"C=fixed\n", ":1:", "before any [section]"},
       {"[drives\nC=fixed\n", ":1:", "without ']'"},
       {"[display]\ndepth=8\n", ":1:", "[drives]"},
