@@ -9,9 +9,6 @@
 // `unzip -o` apiece, then copies the extracted tree with `cp -r` (the I/O
 // floor: the bytes written without any inflating). Best of three rounds; the
 // results are compared file by file.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,11 +21,10 @@
 #include "mem/mem.h"
 #include "package/package.h"
 #include "program_reset.h"
+#include "spawn.h"
 #include "temp_machine.h"
 #include "ui/frame.h"
 #include "w16/layer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -43,16 +39,7 @@ const int kRounds = 3;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Runs ARGV without a shell; true when it exits 0.
-bool Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Run(const std::vector<std::string>& argv) { return bench::ExitedOk(bench::SpawnQuiet(argv)); }
 
 std::string Name(int i) {
   return "DIR" + std::to_string(i % kDirectories) + "\\FILE" + std::to_string(i) + ".DAT";

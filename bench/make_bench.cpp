@@ -9,11 +9,7 @@
 // put that file in place, cp of the database to a new file. Both read warm
 // files from the host's cache and write to the same folder; the times are
 // the best of the runs, and the peak memory is idbtool's own (from wait4).
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +21,7 @@
 #include <vector>
 
 #include "sizes.h"
+#include "spawn.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,23 +37,12 @@ std::string Bin(const std::string& name) { return std::string(ZUB_BIN_DIR) + "/"
 // took, or a negative figure when it did not exit 0. *PEAKKB: its peak
 // resident set.
 double TimedRun(const std::vector<std::string>& argv, long* peakKb) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   Clock::time_point start = Clock::now();
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  bool ok = bench::ExitedOk(bench::SpawnQuiet(argv), &usage);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   *peakKb = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return ok ? seconds : -1;
 }
 
 // The description of RECORDS records, written a block at a time.

@@ -12,8 +12,6 @@
 // package's archives into the client's directory and `cp` of the system
 // library into C:\WINDOWS\SYSTEM. Best of three; the installed files are
 // compared. The peak resident memory of setup is its own, from wait4.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +28,8 @@
 #include "content.h"
 #include "package/package.h"
 #include "program_reset.h"
+#include "spawn.h"
 #include "w16/layer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -51,9 +48,6 @@ std::string Bin(const std::string& name) { return std::string(ZUB_BIN_DIR) + "/"
 // Runs ARGV with ENV added to this process's environment and its standard
 // output on /dev/null; true when it exits 0.
 bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   std::vector<std::string> all = env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
@@ -62,16 +56,7 @@ bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
   std::vector<char*> envp;
   for (std::string& e : all) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return bench::ExitedOk(bench::SpawnQuiet(argv, envp.data()));
 }
 
 // A process started from this one shares its memory until it runs its

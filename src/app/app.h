@@ -24,5 +24,7 @@ void ParseCommandLine(LPCSTR commandLine);
 int SetupRun(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine);
 
 void AppReset(void); /* tests: the options and the run's globals back to zero */
+/* Tests and tools: every module of the program back to its starting state. */
+void SetupReset(void);
 
 #endif

@@ -3,24 +3,12 @@
 
 #include "app/app.h"
 #include "app/globals.h"
-#include "install/install.h"
-#include "log/log.h"
-#include "mem/mem.h"
-#include "package/package.h"
-#include "ui/dialogs.h"
-#include "ui/frame.h"
 #include "w16/layer.h"
 
 namespace zubtest {
 
 void ResetProgram() {
-  MemReset();
-  LogReset();
-  PkgReset();
-  DialogsReset();
-  FrameReset();
-  AppReset();
-  InstallReset();
+  SetupReset();
   AppInstance = w16::ProgramInstance();
 }
 

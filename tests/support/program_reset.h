@@ -4,8 +4,7 @@
 
 namespace zubtest {
 
-// Pools, log, package, dialogs, frame, options and globals, install state;
-// AppInstance is the process's own instance, as WinMain receives it.
+// Every module (SetupReset); AppInstance is the process's own instance, as WinMain receives it.
 void ResetProgram();
 
 }  // namespace zubtest

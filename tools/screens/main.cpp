@@ -25,7 +25,6 @@
 #include "app/confirm.h"
 #include "app/globals.h"
 #include "install/fileutil.h"
-#include "log/log.h"
 #include "mem/mem.h"
 #include "package/package.h"
 #include "ui/dialogs.h"
@@ -162,15 +161,8 @@ class Machine {
     ResetProgram();
   }
   static void ResetProgram() {
-    MemReset();
-    LogReset();
-    PkgReset();
-    DialogsReset();
-    FrameReset();
-    AppReset();
+    SetupReset();
     AppInstance = w16::ProgramInstance();
-    FatalError = 0;
-    UserExit = 0;
   }
 
  private:
