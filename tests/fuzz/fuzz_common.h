@@ -36,11 +36,7 @@ inline void ResetProgram() {
   Machine();
   MemReleaseAll();
   w16::ResetLayer();
-  MemReset();
-  LogReset();
-  PkgReset();
-  IdbReset();
-  AppReset();
+  SetupReset();
   w16::SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return IDCANCEL; });
 }
 
